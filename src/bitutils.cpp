@@ -1,0 +1,16 @@
+#include "bitutils.h"
+
+std::array<int, 65536> BitCounts{};
+
+static_assert(LsbLookupTable[0] == 0 && LsbLookupTable[1] == 47 && LsbLookupTable[7] == 60 &&
+              LsbLookupTable[63] == 63);
+
+void getSetBits(Bitboard b, int* out) {
+  int n = 0;
+  while (b) {
+    int square = getLsbIndex(b);
+    out[n++] = square;
+    b ^= squareBit(square);
+  }
+  out[n] = -1;
+}

@@ -1,0 +1,2 @@
+#include "movegentest.h"
+bool moveGenTest(const char*) { return false; }

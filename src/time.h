@@ -1,0 +1,4 @@
+#pragma once
+
+// Milliseconds from a monotonic clock.
+[[nodiscard]] double getRealTime();

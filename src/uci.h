@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "board.h"
+
+struct SearchRequest;
+
+inline constexpr const char* promoteDict = "nbrq";
+
+// out needs room for 6 characters.
+void moveToString(char* out, Move move);
+// From and to squares only, never a promotion letter.
+void printMove(Move move);
+
+[[nodiscard]] int stringEquals(std::string_view a, std::string_view b);
+[[nodiscard]] int stringStartsWith(std::string_view str, std::string_view pattern);
+[[nodiscard]] int stringContains(std::string_view str, std::string_view pattern);
+
+enum class LineResult { Continue, Exit };
+
+// Handles one protocol line (without its line end). Replies go to standard
+// output; on Exit, the reason for a bad line has been written to standard error.
+[[nodiscard]] LineResult handleLine(SearchRequest& request, std::string_view line);
+
+// Sets up the position of a "position ..." line and plays its move list.
+// Returns an empty string on success, otherwise why the line was refused.
+[[nodiscard]] std::string setupPosition(Board& board, std::string_view line);
+
+struct GoParams {
+  double wtime = -1, btime = -1, winc = 0, binc = 0;
+  int movestogo = -1;
+  int depth = -1;
+  double movetime = -1;
+  bool infinite = false;
+};
+
+// Reads the limits of a "go ..." line; false when a limit has no value.
+[[nodiscard]] bool parseGo(std::string_view line, GoParams& params);
+
+// Fills the request's limits and clock targets for a search starting at now.
+void setSearchLimits(SearchRequest& request, const GoParams& params, double now);
+
+// The protocol loop: start-up, then one line at a time until quit or end of input.
+[[noreturn]] void uciLoop();
