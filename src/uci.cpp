@@ -15,6 +15,10 @@ int stringContains(std::string_view str, std::string_view pattern) {
 }
 LineResult handleLine(SearchRequest&, std::string_view) { return LineResult::Continue; }
 std::string setupPosition(Board&, std::string_view) { return {}; }
+void uciLoop() { std::exit(1); }
+
+// ---- go command ------------------------------------------------------------
+
 bool parseGo(std::string_view, GoParams&) { return true; }
 void setSearchLimits(SearchRequest&, const GoParams&, double) {}
-void uciLoop() { std::exit(1); }
+LineResult goCommand(SearchRequest&, std::string_view) { return LineResult::Continue; }

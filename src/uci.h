@@ -42,5 +42,8 @@ struct GoParams {
 // Fills the request's limits and clock targets for a search starting at now.
 void setSearchLimits(SearchRequest& request, const GoParams& params, double now);
 
+// Runs a "go ..." line: search, then the bestmove reply.
+[[nodiscard]] LineResult goCommand(SearchRequest& request, std::string_view line);
+
 // The protocol loop: start-up, then one line at a time until quit or end of input.
 [[noreturn]] void uciLoop();
