@@ -1,0 +1,64 @@
+# Sourced: runs the same checks on a reference program and on a candidate and
+# compares what they print. Callers set REF (a command array for the Linux
+# x86-64 build) and CAND (the candidate's command array, e.g. wine and an .exe).
+
+KIWIPETE="r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
+COMPARE_FAILURES=0
+
+# Line ends aside (a Windows program may end lines with CR LF) and clock
+# readings aside, the outputs must be the same.
+normalize() {
+  tr -d '\r' | sed -E -e 's/\b(time|nps) [0-9]+/\1 _/g' \
+    -e 's/^([^:]*([Tt]ime|[Nn]ps|[Ss]peed|[Ss]econd|MNPS)[^:]*): *[0-9.]+.*$/\1: _/'
+}
+
+# run_both NAME STDIN_FILE ARGS...: runs both programs, checks their statuses
+# and outputs agree and that the output has what MUST (a grep pattern) names.
+run_both() {
+  local name="$1" input="$2" must="$3"
+  shift 3
+  local dir="$COMPARE_WORK/$name" ref_status=0 cand_status=0
+  mkdir -p "$dir"
+  "${REF[@]}" "$@" <"$input" >"$dir/ref.raw" 2>"$dir/ref.err" || ref_status=$?
+  "${CAND[@]}" "$@" <"$input" >"$dir/cand.raw" 2>"$dir/cand.err" || cand_status=$?
+  normalize <"$dir/ref.raw" >"$dir/ref.out"
+  normalize <"$dir/cand.raw" >"$dir/cand.out"
+  if ! grep -q -E "$must" "$dir/ref.out"; then
+    echo "  $name: FAILED: the reference output lacks /$must/ (status $ref_status):" >&2
+    head -20 "$dir/ref.out" "$dir/ref.err" >&2
+    COMPARE_FAILURES=$((COMPARE_FAILURES + 1))
+  elif ! cmp -s "$dir/ref.out" "$dir/cand.out"; then
+    echo "  $name: FAILED: outputs differ (reference < > candidate):" >&2
+    diff "$dir/ref.out" "$dir/cand.out" | head -40 >&2
+    head -5 "$dir/cand.err" >&2
+    COMPARE_FAILURES=$((COMPARE_FAILURES + 1))
+  elif [ "$ref_status" -ne "$cand_status" ]; then
+    echo "  $name: FAILED: exit status $cand_status, reference $ref_status" >&2
+    COMPARE_FAILURES=$((COMPARE_FAILURES + 1))
+  else
+    echo "  $name: same output ($(wc -l <"$dir/ref.out") lines, exit status $ref_status)"
+  fi
+}
+
+run_comparisons() {
+  COMPARE_WORK="$(mktemp -d)"
+  local session="$COMPARE_WORK/session.in" empty="$COMPARE_WORK/empty.in"
+  : >"$empty"
+  cat >"$session" <<SESSION
+uci
+isready
+position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6
+go depth ${SESSION_DEPTH:-7}
+ucinewgame
+position fen $KIWIPETE moves e1g1
+go depth ${SESSION_DEPTH:-7}
+isready
+quit
+SESSION
+  run_both protocol "$session" '^bestmove '
+  run_both perft-startpos "$empty" '^Nodes searched: 197281$' perft 4
+  run_both perft-kiwipete "$empty" '^Nodes searched: 4085603$' perft 4 "$KIWIPETE"
+  run_both bench "$empty" '[0-9]' bench ${BENCH_DEPTH:-}
+  rm -rf "$COMPARE_WORK"
+  return "$COMPARE_FAILURES"
+}
