@@ -58,7 +58,7 @@ SESSION
   run_both protocol "$session" '^bestmove '
   run_both perft-startpos "$empty" '^Nodes searched: 197281$' perft 4
   run_both perft-kiwipete "$empty" '^Nodes searched: 4085603$' perft 4 "$KIWIPETE"
-  run_both bench "$empty" '[0-9]' bench ${BENCH_DEPTH:-}
+  run_both bench "$empty" '^Nodes searched *: *[1-9][0-9]*$' bench ${BENCH_DEPTH:-}
   rm -rf "$COMPARE_WORK"
   return "$COMPARE_FAILURES"
 }
