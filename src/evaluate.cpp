@@ -322,7 +322,8 @@ int evaluateBoardImpl(const Board& board, PawnTable& pawnTable, EvalTrace* trace
     }
     trace->bySide.fill(true);
     trace->bySide[TERM_MATERIAL] = false;
-    trace->bySide[TERM_PAWNS] = !trace->pawnsFromTable;
+    // Without pawns each side's share is plainly 0, even when read from the table.
+    trace->bySide[TERM_PAWNS] = !trace->pawnsFromTable || !board.typeBitboards[PAWN];
     trace->opening = opening;
     trace->endgame = endgame;
     trace->phase = phase;

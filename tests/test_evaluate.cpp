@@ -91,6 +91,45 @@ TEST_F(Evaluation, DrawnMaterialScoresZeroForEitherSide) {
   }
 }
 
+// One term of one side, as the trace records it.
+TEST_F(Evaluation, PieceTerms) {
+  struct Case {
+    const char* name;
+    const char* fen;
+    int colour;
+    EvalTerm term;
+    int opening;
+    int endgame;
+  };
+  const Case cases[] = {
+      {"bishop with pawns on both wings", "4k3/8/8/8/8/8/2P2P2/2B1K3 w - - 0 1", WHITE, TERM_BISHOPS, 13, 36},
+      {"e-pawn is on neither wing", "4k3/8/8/8/8/8/2P1P3/2B1K3 w - - 0 1", WHITE, TERM_BISHOPS, 0, 0},
+      {"bishop pair", "4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", WHITE, TERM_BISHOPS, 46, 64},
+      {"two bishops on dark squares", "4k3/8/8/8/8/4B3/8/2B1K3 w - - 0 1", WHITE, TERM_BISHOPS, 0, 0},
+      {"defended knight outpost", "4k3/8/8/3N4/4P3/8/8/4K3 w - - 0 1", WHITE, TERM_OUTPOSTS, 40, 20},
+      {"undefended knight outpost", "4k3/8/8/3N4/8/8/4P3/4K3 w - - 0 1", WHITE, TERM_OUTPOSTS, 20, 10},
+      {"an enemy pawn can chase it", "4k3/2p5/8/3N4/4P3/8/8/4K3 w - - 0 1", WHITE, TERM_OUTPOSTS, 0, 0},
+      {"third rank is no outpost", "4k3/8/8/8/4P3/3N4/8/4K3 w - - 0 1", WHITE, TERM_OUTPOSTS, 0, 0},
+      {"black knight outpost", "4k3/8/8/4p3/3n4/8/8/4K3 b - - 0 1", BLACK, TERM_OUTPOSTS, 40, 20},
+      {"defended bishop outpost", "4k3/8/8/3B4/4P3/8/8/4K3 w - - 0 1", WHITE, TERM_OUTPOSTS, 30, 5},
+      {"rook on a half-open file", "4k3/4p3/8/8/8/8/8/4R1K1 w - - 0 1", WHITE, TERM_ROOKS, 12, 12},
+      {"rook behind its own pawn", "4k3/8/8/8/8/8/4P3/4R1K1 w - - 0 1", WHITE, TERM_ROOKS, 0, 0},
+      {"rook on the seventh, open file", "4k3/R7/8/8/8/8/8/6K1 w - - 0 1", WHITE, TERM_ROOKS, 45, 35},
+      {"black rook on the second", "6k1/8/8/8/8/8/r7/4K3 b - - 0 1", BLACK, TERM_ROOKS, 45, 35},
+      // d4 knight: c6 and e6 are hit by the d7 pawn, e2 holds a pawn stopped by a black knight.
+      {"mobility area", "4k3/3p4/8/8/3N4/4n3/4P3/8 w - - 0 1", WHITE, TERM_MOBILITY, 18, 21},
+      {"a pawn stopped by its own king still counts", "4k3/3p4/8/8/3N4/4K3/4P3/8 w - - 0 1", WHITE,
+       TERM_MOBILITY, 26, 28},
+      // a1 sees through a2 (10 squares, the king's left out: 23/43), a2 down to a1 (14: 27/48).
+      {"rooks see through each other", "4k3/8/8/8/8/8/R7/R3K3 w - - 0 1", WHITE, TERM_MOBILITY, 50, 91},
+  };
+  for (const Case& c : cases) {
+    const EvalTrace trace = traced(c.fen);
+    EXPECT_EQ(trace.side[c.colour][c.term][0], c.opening) << c.name;
+    EXPECT_EQ(trace.side[c.colour][c.term][1], c.endgame) << c.name;
+  }
+}
+
 TEST_F(Evaluation, KingSafetyScalesAndCapsTheUnits) {
   struct Case {
     const char* name;
