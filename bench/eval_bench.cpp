@@ -87,10 +87,12 @@ void finish(benchmark::State& state, long allocationsBefore) {
 // As in a search: the pawn table already holds every structure.
 void BM_EvaluateBoard(benchmark::State& state) {
   Fixture& f = fixture();
-  for (std::size_t i = 0; i < POSITIONS.size(); i++) benchmark::DoNotOptimize(evaluateBoard(f.boards[i], f.table));
+  for (std::size_t i = 0; i < POSITIONS.size(); i++)
+    benchmark::DoNotOptimize(evaluateBoard(f.boards[i], f.table));
   const long before = Allocations.load();
   for (auto _ : state) {
-    for (std::size_t i = 0; i < POSITIONS.size(); i++) benchmark::DoNotOptimize(evaluateBoard(f.boards[i], f.table));
+    for (std::size_t i = 0; i < POSITIONS.size(); i++)
+      benchmark::DoNotOptimize(evaluateBoard(f.boards[i], f.table));
   }
   finish(state, before);
 }

@@ -111,8 +111,8 @@ int runEvalCommand(int argc, char** argv) {
     std::printf("Drawn material: neither side can mate\n");
   } else {
     static constexpr std::array<const char*, TERM_COUNT> names = {
-        "Material/placement", "Pawn structure", "Mobility", "Outposts", "Bishops",
-        "Rooks",              "Castling",       "King safety", "Tempo"};
+        "Material/placement", "Pawn structure", "Mobility", "Outposts", "Bishops", "Rooks",
+        "Castling",           "King safety",    "Tempo"};
     std::printf("%-20s %13s %13s %13s\n", "Term", "White", "Black", "Total");
     std::printf("%-20s %6s %6s %6s %6s %6s %6s\n", "", "mg", "eg", "mg", "eg", "mg", "eg");
     for (int term = 0; term < TERM_COUNT; term++) {

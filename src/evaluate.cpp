@@ -50,23 +50,33 @@ constexpr Bitboard KING_WING = 0xE0E0E0E0E0E0E0E0ull;   // files f to h
 constexpr std::array<int, 2> SEVENTH_RANK = {6, 1};
 constexpr std::array<int, 2> CASTLING_RIGHTS_OF = {1 | 2, 4 | 8};
 
-// The running totals of one colour (or of the difference). Recording into a
-// trace costs nothing unless Traced is set, so the search's instantiation is
-// the bare arithmetic.
+// The running totals of one colour. Only the traced variant carries a trace,
+// so the search's instantiation is the bare arithmetic.
 template <bool Traced>
 struct Totals {
+  int opening = 0;
+  int endgame = 0;
+
+  Totals(EvalTrace*, int) {}
+  void add(EvalTerm, int o, int e) {
+    opening += o;
+    endgame += e;
+  }
+};
+
+template <>
+struct Totals<true> {
   int opening = 0;
   int endgame = 0;
   EvalTrace* trace;
   int colour;
 
+  Totals(EvalTrace* t, int c) : trace(t), colour(c) {}
   void add(EvalTerm term, int o, int e) {
     opening += o;
     endgame += e;
-    if constexpr (Traced) {
-      trace->side[colour][term][0] += o;
-      trace->side[colour][term][1] += e;
-    }
+    trace->side[colour][term][0] += o;
+    trace->side[colour][term][1] += e;
   }
 };
 
@@ -93,7 +103,7 @@ void evaluatePawnsImpl(int& opening, int& endgame, const Board& board, EvalTrace
   for (int colour = BLACK; colour >= WHITE; colour--) {
     const Bitboard own = pawns & board.colourBitboards[colour];
     const Bitboard enemy = pawns & ~own;
-    Totals<Traced> totals{0, 0, trace, colour};
+    Totals<Traced> totals(trace, colour);
 
     Bitboard remaining = own;
     while (remaining) {
@@ -146,8 +156,7 @@ void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& kni
 
   std::array<int, 2> attackUnits = {0, 0};
   std::array<int, 2> attackers = {0, 0};
-  std::array<Totals<Traced>, 2> totals = {Totals<Traced>{0, 0, trace, WHITE},
-                                          Totals<Traced>{0, 0, trace, BLACK}};
+  std::array<Totals<Traced>, 2> totals = {Totals<Traced>(trace, WHITE), Totals<Traced>(trace, BLACK)};
 
   for (int colour = BLACK; colour >= WHITE; colour--) {
     const int enemy = !colour;
@@ -318,7 +327,8 @@ int evaluateBoardImpl(const Board& board, PawnTable& pawnTable, EvalTrace* trace
     trace->total[TERM_MATERIAL] = {board.openingScore, board.endgameScore};
     for (int term = 0; term < TERM_COUNT; term++) {
       if (term == TERM_MATERIAL || term == TERM_PAWNS) continue;
-      for (int p = 0; p < 2; p++) trace->total[term][p] = trace->side[WHITE][term][p] - trace->side[BLACK][term][p];
+      for (int p = 0; p < 2; p++)
+        trace->total[term][p] = trace->side[WHITE][term][p] - trace->side[BLACK][term][p];
     }
     trace->bySide.fill(true);
     trace->bySide[TERM_MATERIAL] = false;
@@ -340,8 +350,8 @@ void evaluatePawns(int& opening, int& endgame, const Board& board) {
   evaluatePawnsImpl<false>(opening, endgame, board, nullptr);
 }
 
-void evaluatePieces(int& opening, int& endgame, const Board& board, int& knights, int& bishops,
-                    int& rooks, int& queens) {
+void evaluatePieces(int& opening, int& endgame, const Board& board, int& knights, int& bishops, int& rooks,
+                    int& queens) {
   evaluatePiecesImpl<false>(opening, endgame, board, knights, bishops, rooks, queens, nullptr);
 }
 

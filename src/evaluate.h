@@ -78,7 +78,7 @@ struct EvalTrace {
   int endgame;
   int phase;
   int scaledPhase;
-  bool drawnMaterial;  // the score is 0 without any term computed
+  bool drawnMaterial;   // the score is 0 without any term computed
   bool pawnsFromTable;  // the pawn score was a table hit, so only its total is known
 };
 
@@ -86,8 +86,8 @@ struct EvalTrace {
 void evaluatePawns(int& opening, int& endgame, const Board& board);
 
 // Adds White's piece terms minus Black's; counts the non-pawn pieces of both sides.
-void evaluatePieces(int& opening, int& endgame, const Board& board, int& knights, int& bishops,
-                    int& rooks, int& queens);
+void evaluatePieces(int& opening, int& endgame, const Board& board, int& knights, int& bishops, int& rooks,
+                    int& queens);
 
 // Static score from the side to move's point of view. Allocates nothing.
 [[nodiscard]] int evaluateBoard(const Board& board, PawnTable& pawnTable);

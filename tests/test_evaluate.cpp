@@ -66,9 +66,8 @@ TEST_F(Evaluation, ScoreFigures) {
 
 TEST_F(Evaluation, DrawnMaterialScoresZeroForEitherSide) {
   const char* drawn[] = {
-      "4k3/8/8/8/8/8/8/4K3",    "4k3/8/8/8/8/8/8/4KN2", "4k3/8/8/8/8/8/8/4KB2",
-      "4kb2/8/8/8/8/8/8/4K3",   "4kn2/8/8/8/8/8/8/4K3", "4k3/8/8/8/8/8/8/3NKN2",
-      "3nkn2/8/8/8/8/8/8/4K3",
+      "4k3/8/8/8/8/8/8/4K3",  "4k3/8/8/8/8/8/8/4KN2",  "4k3/8/8/8/8/8/8/4KB2",  "4kb2/8/8/8/8/8/8/4K3",
+      "4kn2/8/8/8/8/8/8/4K3", "4k3/8/8/8/8/8/8/3NKN2", "3nkn2/8/8/8/8/8/8/4K3",
   };
   for (const char* placement : drawn) {
     for (const char* side : {" w - - 0 1", " b - - 0 1"}) {
@@ -218,11 +217,33 @@ TEST_F(Evaluation, MobilityCountsFitTheirTables) {
     EXPECT_EQ(units * 4 / 5, static_cast<int>(units * 0.8)) << units;
 }
 
+// Boards no game reaches, set up from text: every table read stays in bounds
+// (run under the sanitizers) and both variants agree.
+TEST_F(Evaluation, OddBoardsStayInBounds) {
+  const char* odd[] = {
+      "8/8/8/8/8/8/8/8 w - - 0 1",
+      "8/8/8/8/8/8/8/R7 b - - 0 1",
+      "kkkkkkkk/8/8/8/8/8/8/KKKKKKKK w KQkq - 0 1",
+      "PPPPPPPP/8/8/4k3/8/8/8/pppp3K w - - 0 1",
+      "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQkQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQK b - - 0 1",
+      "qqqqqqqq/rrrrrrrr/bbbbbbbb/nnnnnnnn/NNNNNNNN/BBBBBBBB/RRRRRRRR/QQQQKQQk w - - 0 1",
+  };
+  for (const char* fen : odd) {
+    const EvalTrace trace = traced(fen);
+    EXPECT_FALSE(trace.drawnMaterial && evaluate(fen) != 0) << fen;
+  }
+  const EvalTrace queens = traced(odd[4]);
+  EXPECT_EQ(queens.phase, 24 - 4 * 62);
+  EXPECT_EQ(queens.side[BLACK][TERM_KING_SAFETY][0], -500);
+}
+
 // --- colour symmetry over positions reached by random legal play ---
 
 constexpr const char* PIECE_LETTERS = "pnbrqk";
 
-std::string squareName(int s) { return {static_cast<char>('a' + (s & 7)), static_cast<char>('1' + (s >> 3))}; }
+std::string squareName(int s) {
+  return {static_cast<char>('a' + (s & 7)), static_cast<char>('1' + (s >> 3))};
+}
 
 // FEN of board, or of its colour-flipped mirror image.
 std::string writeFen(const Board& b, bool mirror) {
@@ -363,7 +384,8 @@ std::string lastLine(const std::string& text) {
   const size_t end = text.find_last_not_of('\n');
   if (end == std::string::npos) return "";
   const size_t start = text.rfind('\n', end);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 TEST(EvalCommand, PrintsTheTermsThenTheScore) {
@@ -385,8 +407,8 @@ TEST(EvalCommand, PrintsTheTermsThenTheScore) {
     EXPECT_EQ(lastLine(run.out), c.last) << c.arguments;
   }
   const EvalRun run = runEval("6k1/5ppp/8/6NQ/8/3B4/5PPP/4R1K1 w - - 0 1");
-  for (const char* term : {"Material", "Pawn structure", "Mobility", "Outposts", "Bishops", "Rooks", "Castling",
-                           "King safety", "Tempo", "Phase"})
+  for (const char* term : {"Material", "Pawn structure", "Mobility", "Outposts", "Bishops", "Rooks",
+                           "Castling", "King safety", "Tempo", "Phase"})
     EXPECT_NE(run.out.find(term), std::string::npos) << term;
   EXPECT_NE(run.out.find("-122"), std::string::npos) << run.out;
 }
@@ -396,7 +418,7 @@ TEST(EvalCommand, RejectsAMissingOrUnusableFen) {
       "",
       "'   '",
       "hello",
-      "'8/8/8/8/8/8/8/8 w - - 0 1'",                   // no kings
+      "'8/8/8/8/8/8/8/8 w - - 0 1'",        // no kings
       "'4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1'",  // the side not to move is in check
   };
   for (const char* arguments : bad) {

@@ -31,7 +31,8 @@ TEST_F(Masks, IsolatedPawnMasksAreTheNeighbouringFiles) {
 TEST_F(Masks, PassedPawnMasksCoverTheThreeFilesAhead) {
   EXPECT_EQ(PassedPawnMasks[WHITE][sq("e4")],
             squares({"d5", "d6", "d7", "d8", "e5", "e6", "e7", "e8", "f5", "f6", "f7", "f8"}));
-  EXPECT_EQ(PassedPawnMasks[BLACK][sq("e4")], squares({"d1", "d2", "d3", "e1", "e2", "e3", "f1", "f2", "f3"}));
+  EXPECT_EQ(PassedPawnMasks[BLACK][sq("e4")],
+            squares({"d1", "d2", "d3", "e1", "e2", "e3", "f1", "f2", "f3"}));
   EXPECT_EQ(PassedPawnMasks[WHITE][sq("a2")], (FILES[0] | FILES[1]) & ~(RANKS[0] | RANKS[1]));
   EXPECT_EQ(PassedPawnMasks[WHITE][sq("h8")], 0u);
   EXPECT_EQ(PassedPawnMasks[BLACK][sq("c1")], 0u);

@@ -72,7 +72,8 @@ TEST_F(PawnEvaluation, ConnectedBonusTableIsMirroredForBlack) {
 // A structure and its colour-flipped mirror score exactly opposite.
 TEST_F(PawnEvaluation, MirroredStructuresScoreOpposite) {
   const std::pair<const char*, const char*> pairs[] = {
-      {"k7/pp3p1p/2p3p1/3pP3/3P4/2P5/PP3PPP/K7 w - - 0 1", "k7/pp3ppp/2p5/3p4/3Pp3/2P3P1/PP3P1P/K7 w - - 0 1"},
+      {"k7/pp3p1p/2p3p1/3pP3/3P4/2P5/PP3PPP/K7 w - - 0 1",
+       "k7/pp3ppp/2p5/3p4/3Pp3/2P3P1/PP3P1P/K7 w - - 0 1"},
       {"k7/8/8/8/4P3/8/8/K7 w - - 0 1", "k7/8/8/4p3/8/8/8/K7 w - - 0 1"},
       {"k7/8/6P1/8/8/4P3/3PP3/K7 w - - 0 1", "k7/3pp3/4p3/8/8/6p1/8/K7 w - - 0 1"},
   };
