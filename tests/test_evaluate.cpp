@@ -290,6 +290,7 @@ TEST_F(Evaluation, ColourMirrorScoresTheSame) {
       "8/PPP4k/8/8/8/8/4Kppp/8 w - - 0 1",
       "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
       "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
+      "rnbqkbnr/pppqpppp/8/8/8/8/PPPQPPPP/RNBQKBNR w KQkq - 0 1",  // phase below 0
   };
   std::mt19937 random(20240611);
   auto mirror = std::make_unique<Board>();
