@@ -4,8 +4,11 @@
 // first '\r' as the loop's reader does) go to handleLine on one SearchRequest,
 // and each line is also tried as a FEN on a scratch board. A line that would
 // end the process ends the session instead. Searches are the slow part, so
-// only a few shallow fixed-depth ones run per input; every other "go" line is
-// only parsed.
+// only one shallow fixed-depth search runs per input; every other "go" line is
+// only parsed. The transposition table keeps the engine's full size (every
+// search re-establishes it), so clearing it would take most of the time: it is
+// not cleared between inputs, and "ucinewgame", which does nothing else, is
+// skipped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,10 +21,8 @@
 
 namespace {
 
-// A small table keeps ucinewgame and the per-input clear cheap.
-constexpr int FUZZ_TABLE_KEY_SIZE = 12;
 constexpr int MAX_LINES = 64;
-constexpr int MAX_SEARCHES = 3;
+constexpr int MAX_SEARCHES = 1;
 
 SearchRequest Request;
 Board Scratch;
@@ -29,7 +30,7 @@ Board Scratch;
 [[nodiscard]] bool isShallowGo(std::string_view line) { return line == "go depth 1" || line == "go depth 2"; }
 
 void ensureTable() {
-  if (Table.buckets == nullptr && !initalizeTranspositionTable(Table, FUZZ_TABLE_KEY_SIZE)) std::abort();
+  if (Table.buckets == nullptr && !initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) std::abort();
 }
 
 // Setup must cope with any text; a position it accepts must be playable.
@@ -49,7 +50,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   ensureTable();
-  clearTranspositionTable(Table);
   initalizeBoard(Request.board, START_FEN);
 
   int searches = 0;
@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)parseGo(line, params);
       if (!isShallowGo(line) || ++searches > MAX_SEARCHES) continue;
     }
+    if (line == "ucinewgame") continue;
     if (handleLine(Request, line) == LineResult::Exit) break;
   }
   return 0;
