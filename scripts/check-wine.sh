@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows build of the engine under Wine and compares a protocol
-# session, perft of two positions and bench with the Linux x86-64 build.
+# session, perft of two positions, the evaluation of two and bench with the
+# Linux x86-64 build.
 #   check-wine.sh EXE LINUX_VARNOCK [WINE_LOADER]
 # The loader defaults to wine64 for a 64-bit .exe and wine for a 32-bit one.
 # Wine runs in a fresh temporary prefix with one wineserver for all runs.

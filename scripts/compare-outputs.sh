@@ -36,7 +36,9 @@ run_both() {
     echo "  $name: FAILED: exit status $cand_status, reference $ref_status" >&2
     COMPARE_FAILURES=$((COMPARE_FAILURES + 1))
   else
-    echo "  $name: same output ($(wc -l <"$dir/ref.out") lines, exit status $ref_status)"
+    local nodes
+    nodes="$(sed -n 's/^Nodes searched *: *\([0-9][0-9]*\)$/\1/p' "$dir/ref.out" | tail -1)"
+    echo "  $name: same output ($(wc -l <"$dir/ref.out") lines, exit status $ref_status${nodes:+, $nodes nodes})"
   fi
 }
 
@@ -58,6 +60,8 @@ SESSION
   run_both protocol "$session" '^bestmove '
   run_both perft-startpos "$empty" '^Nodes searched: 197281$' perft 4
   run_both perft-kiwipete "$empty" '^Nodes searched: 4085603$' perft 4 "$KIWIPETE"
+  run_both eval-kiwipete "$empty" '^Evaluation: -?[0-9]+$' eval "$KIWIPETE"
+  run_both eval-endgame "$empty" '^Evaluation: -?[0-9]+$' eval "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - - 0 1"
   run_both bench "$empty" '^Nodes searched *: *[1-9][0-9]*$' bench ${BENCH_DEPTH:-}
   rm -rf "$COMPARE_WORK"
   return "$COMPARE_FAILURES"
