@@ -1,10 +1,145 @@
 #include "cli.h"
 
+#include <array>
+#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "bench.h"
+#include "board.h"
+#include "evaluate.h"
+#include "move.h"
+#include "movegen.h"
+#include "movegentest.h"
+#include "transposition.h"
+#include "uci.h"
 
-int runPerftCommand(int, char**) { return 1; }
-int runMoveGenTestCommand(int, char**) { return 1; }
-int runEvalCommand(int, char**) { return 1; }
-int runBenchCommand(int, char**) { return 1; }
+namespace {
+
+// A whole decimal number in [low, high], or -1.
+int parseBoundedInt(const char* text, int low, int high) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < low || value > high) return -1;
+  return static_cast<int>(value);
+}
+
+std::string joinArguments(int argc, char** argv) {
+  std::string text;
+  for (int i = 0; i < argc; i++) {
+    if (i > 0) text += ' ';
+    text += argv[i];
+  }
+  return text;
+}
+
+// Sets up the FEN given as the remaining arguments, or the start position.
+bool setupFromArguments(Board& board, int argc, char** argv) {
+  const std::string fen = argc > 0 ? joinArguments(argc, argv) : std::string(START_FEN);
+  initalizeBoard(board, fen);
+  if (const char* problem = positionProblem(board)) {
+    std::fprintf(stderr, "unusable position '%s': %s\n", fen.c_str(), problem);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int runPerftCommand(int argc, char** argv) {
+  const int depth = argc > 0 ? parseBoundedInt(argv[0], 1, 64) : -1;
+  if (depth < 0) {
+    std::fputs("usage: varnock perft DEPTH [FEN] (DEPTH from 1 to 64)\n", stderr);
+    return 2;
+  }
+  static Board board;
+  if (!setupFromArguments(board, argc - 1, argv + 1)) return 2;
+
+  Move moves[MAX_MOVES];
+  int count = 0;
+  genAllMoves(board, moves, count);
+  std::uint64_t total = 0;
+  UndoRecord undo;
+  for (int i = 0; i < count; i++) {
+    applyMove(board, moves[i], undo);
+    if (isNotInCheck(board, !board.sideToMove)) {
+      const std::uint64_t nodes = perft(board, depth - 1);
+      char text[6];
+      moveToString(text, moves[i]);
+      std::printf("%s: %" PRIu64 "\n", text, nodes);
+      total += nodes;
+    }
+    revertMove(board, moves[i], undo);
+  }
+  std::printf("\nNodes searched: %" PRIu64 "\n", total);
+  return 0;
+}
+
+int runMoveGenTestCommand(int argc, char** argv) {
+  if (argc > 1) {
+    std::fputs("usage: varnock movegentest [FILE]\n", stderr);
+    return 2;
+  }
+  const bool passed = argc == 1 ? moveGenTest(argv[0]) : moveGenTest();
+  std::printf("\n");
+  return passed ? 0 : 1;
+}
+
+int runEvalCommand(int argc, char** argv) {
+  const std::string fen = joinArguments(argc, argv);
+  if (fen.find_first_not_of(" \t") == std::string::npos) {
+    std::fprintf(stderr, "eval: expected a FEN, as one argument or several\n");
+    return 2;
+  }
+  static Board board;
+  initalizeBoard(board, fen);
+  if (const char* problem = positionProblem(board)) {
+    std::fprintf(stderr, "eval: cannot evaluate '%s': %s\n", fen.c_str(), problem);
+    return 2;
+  }
+  PawnTable pawnTable{};
+  if (!initalizePawnTable(pawnTable)) {
+    std::fprintf(stderr, "eval: out of memory for the pawn table\n");
+    return 1;
+  }
+  EvalTrace trace;
+  const int score = evaluateBoardTraced(board, pawnTable, trace);
+  destoryPawnTable(pawnTable);
+
+  if (trace.drawnMaterial) {
+    std::printf("Drawn material: neither side can mate\n");
+  } else {
+    static constexpr std::array<const char*, TERM_COUNT> names = {
+        "Material/placement", "Pawn structure", "Mobility", "Outposts", "Bishops", "Rooks",
+        "Castling",           "King safety",    "Tempo"};
+    std::printf("%-20s %13s %13s %13s\n", "Term", "White", "Black", "Total");
+    std::printf("%-20s %6s %6s %6s %6s %6s %6s\n", "", "mg", "eg", "mg", "eg", "mg", "eg");
+    for (int term = 0; term < TERM_COUNT; term++) {
+      std::printf("%-20s", names[term]);
+      for (int colour = WHITE; colour <= BLACK; colour++) {
+        if (trace.bySide[term])
+          std::printf(" %6d %6d", trace.side[colour][term][0], trace.side[colour][term][1]);
+        else
+          std::printf(" %6s %6s", "-", "-");
+      }
+      std::printf(" %6d %6d\n", trace.total[term][0], trace.total[term][1]);
+    }
+    std::printf("%-20s %27s %6d %6d\n", "Sum", "", trace.opening, trace.endgame);
+    std::printf("Phase %d (scaled %d of 256, 0 = opening)\n", trace.phase, trace.scaledPhase);
+    std::printf("Totals are White minus Black; the evaluation is for the side to move (%s)\n",
+                board.sideToMove == WHITE ? "White" : "Black");
+  }
+  std::printf("Evaluation: %d\n", score);
+  return 0;
+}
+
+int runBenchCommand(int argc, char** argv) {
+  int depth = DEFAULT_BENCH_DEPTH;
+  if (argc > 1 || (argc == 1 && (depth = parseBoundedInt(argv[0], 1, 31)) < 0)) {
+    std::fputs("usage: varnock bench [DEPTH] (DEPTH from 1 to 31)\n", stderr);
+    return 2;
+  }
+  runBench(depth);
+  return 0;
+}
