@@ -62,7 +62,7 @@ inline Move findMove(const Board& board, std::string_view text) {
 // from the mailbox only, so that a fresh setup from it is independent of the
 // incremental fields.
 inline std::string boardToFen(const Board& board) {
-  static constexpr std::string_view letters = "P?p?N?n?B?b?R?r?Q?q?K?k?";
+  static constexpr std::string_view letters = "Pp??Nn??Bb??Rr??Qq??Kk";
   std::string fen;
   for (int rank = 7; rank >= 0; rank--) {
     int gap = 0;

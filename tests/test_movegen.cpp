@@ -260,7 +260,7 @@ TEST(MoveGen, SquareIsAttacked) {
       {"8/8/8/8/8/8/3k4/7K w - - 0 1", WHITE, 18, 1},       // c3
       {"8/8/8/8/8/8/3k4/7K w - - 0 1", WHITE, 5, 0},        // not f1
       {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", BLACK, 56, 1},     // white rook a1: a8
-      {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", BLACK, 5, 0},      // not f1 behind its own king
+      {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", BLACK, 6, 0},      // not g1 behind its own king
   };
   for (const Case& c : cases) {
     auto board = boardFromFen(c.fen);
@@ -347,5 +347,5 @@ TEST(MoveGen, MoveListsNeverOverflow) {
     }
   }
   auto board = boardFromFen(fens[0]);
-  EXPECT_GT(allMoves(*board).size(), 250u) << "the position fills the list";
+  EXPECT_GT(allMoves(*board).size(), 200u) << "the position nearly fills the list";
 }

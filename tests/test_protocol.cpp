@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -214,9 +215,9 @@ TEST(Protocol, RefusedPositions) {
 }
 
 TEST(Protocol, LongMoveListIsReadWhole) {
-  // Over 3000 characters: a line cut at 2047 would end in half a move text.
+  // A line cut at 2047 characters would end in half a move text.
   const std::string list = shuffles(600);
-  ASSERT_GT(list.size(), 3000u);
+  ASSERT_GT(list.size(), 2047u);
   EngineRun run = runLines("position startpos moves " + list + " e2e4 d7d5 e4d5\nisready\n");
   EXPECT_EQ(run.out, "readyok\n");
   EXPECT_EQ(run.err, "");
@@ -309,6 +310,26 @@ TEST(SetupPosition, LongMoveListCountsEveryMove) {
   EXPECT_EQ(board->sideToMove, BLACK);
   EXPECT_EQ(board->mailbox[35], makePiece(PAWN, WHITE));
   for (int i = 0; i < 600; i += 4) ASSERT_EQ(board->keyHistory[i], board->keyHistory[0]) << i;
+}
+
+// The key history keeps the latest positions of a game longer than it holds.
+TEST(SetupPosition, MoveListLongerThanTheKeyHistory) {
+  auto board = boardFromFen(START_FEN);
+  ASSERT_EQ(setupPosition(*board, "position startpos moves " + shuffles(3001)), "");
+  // The four positions of the knight cycle, by plies played.
+  std::uint64_t cycle[4];
+  for (int i = 0; i < 4; i++) {
+    auto position = boardFromFen(START_FEN);
+    ASSERT_EQ(setupPosition(*position, "position startpos moves " + shuffles(i)), "");
+    cycle[i] = position->positionHash;
+  }
+  EXPECT_EQ(board->positionHash, cycle[3001 % 4]);
+  EXPECT_EQ(board->sideToMove, BLACK);
+  EXPECT_LE(board->historyLength, KEY_HISTORY_SIZE);
+  EXPECT_GE(board->historyLength, 100) << "enough of the game for repetitions";
+  // Entry h - 1 - k holds the position k + 1 plies back.
+  for (int k = 0; k < board->historyLength; k++)
+    ASSERT_EQ(board->keyHistory[board->historyLength - 1 - k], cycle[(3001 - 1 - k) % 4]) << k;
 }
 
 TEST(CommandLine, PerftDivide) {
