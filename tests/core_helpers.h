@@ -2,6 +2,7 @@
 
 // Small fixtures shared by the board, move, generator and perft tests.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "src/board.h"
 #include "src/movegen.h"
@@ -26,17 +25,19 @@ inline std::unique_ptr<Board> boardFromFen(std::string_view fen) {
 }
 
 inline std::vector<Move> allMoves(const Board& board) {
-  std::array<Move, MAX_MOVES> moves{};
+  std::vector<Move> moves(MAX_MOVES);  // exactly a list's room, so a sanitizer sees an overrun
   int count = 0;
   genAllMoves(board, moves.data(), count);
-  return {moves.begin(), moves.begin() + count};
+  moves.resize(count);
+  return moves;
 }
 
 inline std::vector<Move> nonQuietMoves(const Board& board) {
-  std::array<Move, MAX_MOVES> moves{};
+  std::vector<Move> moves(MAX_MOVES);  // exactly a list's room, so a sanitizer sees an overrun
   int count = 0;
   genAllNonQuiet(board, moves.data(), count);
-  return {moves.begin(), moves.begin() + count};
+  moves.resize(count);
+  return moves;
 }
 
 inline std::string moveText(Move move) {
@@ -125,8 +126,8 @@ inline testing::AssertionResult sameBoard(const Board& a, const Board& b) {
   if (a.mailbox != b.mailbox) return differ("mailbox");
   for (int c = 0; c < 2; c++)
     if (a.colourBitboards[c] != b.colourBitboards[c])
-      return differ("colourBitboards") << " [" << c << "] " << std::hex << a.colourBitboards[c] << " vs "
-                                       << b.colourBitboards[c];
+      return differ("colourBitboards")
+             << " [" << c << "] " << std::hex << a.colourBitboards[c] << " vs " << b.colourBitboards[c];
   for (int t = 0; t < 6; t++)
     if (a.typeBitboards[t] != b.typeBitboards[t])
       return differ("typeBitboards") << " [" << t << "] " << std::hex << a.typeBitboards[t] << " vs "

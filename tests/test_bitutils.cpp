@@ -108,8 +108,11 @@ TEST(BitUtils, GetSetBitsListsAscendingThenMinusOne) {
     out.fill(99);
     getSetBits(b, out.data());
     int n = 0;
-    for (int i = 0; i < 64; i++)
-      if (b & (1ull << i)) ASSERT_EQ(out[n++], i);
+    for (int i = 0; i < 64; i++) {
+      if (b & (1ull << i)) {
+        ASSERT_EQ(out[n++], i);
+      }
+    }
     ASSERT_EQ(out[n], -1);
   }
 }

@@ -99,24 +99,15 @@ TEST(Setup, FieldsOfTheFen) {
     int castling, enPassant, halfmove;
   };
   const Case cases[] = {
-      {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", 0, -1, 0},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", 9, -1, 0},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1", 15, -1, 0},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w kQ - 0 1", 6, -1, 0},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w K - 0 1", 1, -1, 0},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w Q - 0 1", 2, -1, 0},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w k - 0 1", 4, -1, 0},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w q - 0 1", 8, -1, 0},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KxQ - 0 1", 3, -1, 0},
-      {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", 0, 20, 0},
-      {"4k3/8/8/8/P7/8/8/4K3 b - a3 0 1", 0, 16, 0},
-      {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", 0, 43, 0},
-      {"4k3/8/8/7p/8/8/8/4K3 w - h6 0 1", 0, 47, 0},
-      {"4k3/8/8/8/8/8/8/4K3 w - - 7 40", 0, -1, 7},
-      {"4k3/8/8/8/8/8/8/4K3 w - - 23 40", 0, -1, 23},
-      {"4k3/8/8/8/8/8/8/4K3 w - - - 40", 0, -1, 0},
-      {"4k3/8/8/8/8/8/8/4K3 w - - 123 40", 0, -1, 12},
-      {"4k3/8/8/8/8/8/8/4K3 w - - 0 40", 0, -1, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", 0, -1, 0},     {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", 9, -1, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1", 15, -1, 0}, {"r3k2r/8/8/8/8/8/8/R3K2R w kQ - 0 1", 6, -1, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w K - 0 1", 1, -1, 0},     {"r3k2r/8/8/8/8/8/8/R3K2R w Q - 0 1", 2, -1, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w k - 0 1", 4, -1, 0},     {"r3k2r/8/8/8/8/8/8/R3K2R w q - 0 1", 8, -1, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KxQ - 0 1", 3, -1, 0},   {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", 0, 20, 0},
+      {"4k3/8/8/8/P7/8/8/4K3 b - a3 0 1", 0, 16, 0},       {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", 0, 43, 0},
+      {"4k3/8/8/7p/8/8/8/4K3 w - h6 0 1", 0, 47, 0},       {"4k3/8/8/8/8/8/8/4K3 w - - 7 40", 0, -1, 7},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 23 40", 0, -1, 23},      {"4k3/8/8/8/8/8/8/4K3 w - - - 40", 0, -1, 0},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 123 40", 0, -1, 12},     {"4k3/8/8/8/8/8/8/4K3 w - - 0 40", 0, -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
@@ -285,15 +276,15 @@ TEST(Setup, PositionProblems) {
       {START_FEN, true},
       {KIWIPETE, true},
       {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", true},   // the side to move may be in check
-      {"8/8/8/8/8/8/8/8 w - - 0 1", false},         // no kings
-      {"4k3/8/8/8/8/8/8/8 w - - 0 1", false},       // no white king
-      {"8/8/8/8/8/8/8/4K3 b - - 0 1", false},       // no black king
-      {"4k3/8/8/8/8/8/8/2K1K3 w - - 0 1", false},   // two white kings
-      {"3kk3/8/8/8/8/8/8/4K3 b - - 0 1", false},    // two black kings
-      {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", false},   // black is in check, white to move
-      {"4k3/8/8/8/8/8/3p4/4K3 b - - 0 1", false},   // white is in check by a pawn
-      {"4k3/8/8/8/8/5n2/8/4K3 b - - 0 1", false},   // ... by a knight
-      {"4k3/8/8/8/8/8/8/3qK3 b - - 0 1", false},    // ... by a queen
+      {"8/8/8/8/8/8/8/8 w - - 0 1", false},        // no kings
+      {"4k3/8/8/8/8/8/8/8 w - - 0 1", false},      // no white king
+      {"8/8/8/8/8/8/8/4K3 b - - 0 1", false},      // no black king
+      {"4k3/8/8/8/8/8/8/2K1K3 w - - 0 1", false},  // two white kings
+      {"3kk3/8/8/8/8/8/8/4K3 b - - 0 1", false},   // two black kings
+      {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", false},  // black is in check, white to move
+      {"4k3/8/8/8/8/8/3p4/4K3 b - - 0 1", false},  // white is in check by a pawn
+      {"4k3/8/8/8/8/5n2/8/4K3 b - - 0 1", false},  // ... by a knight
+      {"4k3/8/8/8/8/8/8/3qK3 b - - 0 1", false},   // ... by a queen
   };
   for (const Case& c : cases) {
     auto board = boardFromFen(c.fen);

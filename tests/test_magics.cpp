@@ -164,9 +164,8 @@ TEST(Magics, ShiftsAndOffsets) {
   struct Offset {
     int square, rook, bishop;
   };
-  const Offset offsets[] = {{0, 0, 0},         {1, 4096, 64},      {2, 6144, 96}, {7, 16384, 256},
-                            {8, 20480, 320},   {9, 22528, 352},    {27, 45056, 1408},
-                            {63, 98304, 5184}};
+  const Offset offsets[] = {{0, 0, 0},       {1, 4096, 64},   {2, 6144, 96},     {7, 16384, 256},
+                            {8, 20480, 320}, {9, 22528, 352}, {27, 45056, 1408}, {63, 98304, 5184}};
   for (const Offset& o : offsets) {
     EXPECT_EQ(MagicRookIndexes[o.square], o.rook) << o.square;
     EXPECT_EQ(MagicBishopIndexes[o.square], o.bishop) << o.square;
@@ -178,12 +177,10 @@ TEST(Magics, ListedMultipliersAndCollisionFreeBlocks) {
     int square;
     Bitboard rook, bishop;
   };
-  const Row rows[] = {{0, 0xA180022080400230ull, 0x2910054208004104ull},
-                      {7, 0x008000A041000880ull, 0x812A020205010840ull},
-                      {27, 0x0010080080100080ull, 0x0102C04004010200ull},
-                      {28, 0x2204080080800400ull, 0x020408204C002010ull},
-                      {56, 0x008080010A601241ull, 0x2400202602104000ull},
-                      {63, 0x0001000200608243ull, 0x0138200122002900ull}};
+  const Row rows[] = {
+      {0, 0xA180022080400230ull, 0x2910054208004104ull},  {7, 0x008000A041000880ull, 0x812A020205010840ull},
+      {27, 0x0010080080100080ull, 0x0102C04004010200ull}, {28, 0x2204080080800400ull, 0x020408204C002010ull},
+      {56, 0x008080010A601241ull, 0x2400202602104000ull}, {63, 0x0001000200608243ull, 0x0138200122002900ull}};
   buildTables();
   for (const Row& row : rows) {
     EXPECT_EQ(MagicNumberRook[row.square], row.rook) << row.square;
@@ -202,7 +199,9 @@ TEST(Magics, ListedMultipliersAndCollisionFreeBlocks) {
         const std::size_t index = (subset * magic) >> shift;
         ASSERT_LT(index, owner.size());
         const Bitboard attacks = walkAttacks(s, subset, directions);
-        if (owner[index] != ~0ull) ASSERT_EQ(owner[index], attacks) << "square " << s << " piece " << piece;
+        if (owner[index] != ~0ull) {
+          ASSERT_EQ(owner[index], attacks) << "square " << s << " piece " << piece;
+        }
         owner[index] = attacks;
         subset = (subset - mask) & mask;
       } while (subset);
@@ -218,7 +217,8 @@ TEST(Magics, LeaperMaps) {
   EXPECT_EQ(KingMap[0], 0x0000000000000302ull);
   EXPECT_EQ(KingMap[4], 0x0000000000003828ull);
   EXPECT_EQ(KingMap[63], 0x40C0000000000000ull);
-  const std::vector<Direction> knight = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  const std::vector<Direction> knight = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                         {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
   const std::vector<Direction> king = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
   for (int s = 0; s < 64; s++) {
     EXPECT_EQ(KnightMap[s], leaperMap(s, knight)) << s;

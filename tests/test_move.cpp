@@ -61,10 +61,6 @@ void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
   EXPECT_TRUE(boardIsConsistent(board));
 }
 
-void makeCheckAndTakeBack(Board& board, Move move) {
-  makeCheckAndTakeBack(board, move, [](const Board&, const Board&, const UndoRecord&) {});
-}
-
 Move mustFind(const Board& board, const char* text) {
   const Move move = findMove(board, text);
   EXPECT_NE(move, 0) << text << " is not generated in " << boardToFen(board);
@@ -165,9 +161,10 @@ TEST(MakeMove, EnPassantSquareAfterOtherMoves) {
   for (const Case& c : cases) {
     auto board = boardFromFen(START_FEN);
     if (*c.before) play(*board, c.before);
-    makeCheckAndTakeBack(*board, mustFind(*board, c.move), [&](const Board&, const Board& after, const UndoRecord&) {
-      EXPECT_EQ(after.enPassantSquare, c.enPassant) << c.move;
-    });
+    makeCheckAndTakeBack(*board, mustFind(*board, c.move),
+                         [&](const Board&, const Board& after, const UndoRecord&) {
+                           EXPECT_EQ(after.enPassantSquare, c.enPassant) << c.move;
+                         });
   }
 }
 
@@ -228,10 +225,11 @@ TEST(MakeMove, CastlingRightsFollowTheFromSquare) {
   };
   for (const Case& c : cases) {
     auto board = boardFromFen(c.fen);
-    makeCheckAndTakeBack(*board, mustFind(*board, c.move), [&](const Board&, const Board& after, const UndoRecord&) {
-      EXPECT_EQ(after.castlingRights, c.rights) << c.fen << " " << c.move;
-      EXPECT_EQ(after.castled[WHITE] + after.castled[BLACK], 0) << "a king's normal move is no castle";
-    });
+    makeCheckAndTakeBack(
+        *board, mustFind(*board, c.move), [&](const Board&, const Board& after, const UndoRecord&) {
+          EXPECT_EQ(after.castlingRights, c.rights) << c.fen << " " << c.move;
+          EXPECT_EQ(after.castled[WHITE] + after.castled[BLACK], 0) << "a king's normal move is no castle";
+        });
   }
 }
 
@@ -254,15 +252,16 @@ TEST(MakeMove, EnPassantCapture) {
     const Move capture = mustFind(*board, c.capture);
     EXPECT_EQ(moveKind(capture), MOVE_ENPASSANT) << c.capture;
     const int rights = board->castlingRights;
-    makeCheckAndTakeBack(*board, capture, [&](const Board& before, const Board& after, const UndoRecord& undo) {
-      EXPECT_EQ(after.mailbox[c.captureSquare], EMPTY);
-      EXPECT_EQ(after.mailbox[c.target], makePiece(PAWN, before.sideToMove));
-      EXPECT_EQ(after.mailbox[moveFrom(capture)], EMPTY);
-      EXPECT_EQ(after.pieceCount, before.pieceCount - 1);
-      EXPECT_EQ(undo.capturedPiece, c.capturedCode);
-      EXPECT_EQ(after.enPassantSquare, -1);
-      EXPECT_EQ(after.castlingRights, rights);
-    });
+    makeCheckAndTakeBack(*board, capture,
+                         [&](const Board& before, const Board& after, const UndoRecord& undo) {
+                           EXPECT_EQ(after.mailbox[c.captureSquare], EMPTY);
+                           EXPECT_EQ(after.mailbox[c.target], makePiece(PAWN, before.sideToMove));
+                           EXPECT_EQ(after.mailbox[moveFrom(capture)], EMPTY);
+                           EXPECT_EQ(after.pieceCount, before.pieceCount - 1);
+                           EXPECT_EQ(undo.capturedPiece, c.capturedCode);
+                           EXPECT_EQ(after.enPassantSquare, -1);
+                           EXPECT_EQ(after.castlingRights, rights);
+                         });
   }
 }
 
@@ -302,10 +301,11 @@ TEST(MakeMove, Promotions) {
 
 TEST(MakeMove, PawnTakesPawn) {
   auto board = boardFromFen("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
-  makeCheckAndTakeBack(*board, mustFind(*board, "e4d5"), [](const Board&, const Board& after, const UndoRecord& undo) {
-    EXPECT_EQ(after.typeBitboards[PAWN], 1ull << 35);
-    EXPECT_EQ(undo.capturedPiece, 1);
-  });
+  makeCheckAndTakeBack(*board, mustFind(*board, "e4d5"),
+                       [](const Board&, const Board& after, const UndoRecord& undo) {
+                         EXPECT_EQ(after.typeBitboards[PAWN], 1ull << 35);
+                         EXPECT_EQ(undo.capturedPiece, 1);
+                       });
   EXPECT_EQ(board->typeBitboards[PAWN], (1ull << 35) | (1ull << 28));
 }
 

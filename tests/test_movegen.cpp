@@ -98,12 +98,11 @@ TEST(MoveGen, StartPositionOrder) {
 TEST(MoveGen, KiwipeteOrder) {
   auto board = boardFromFen(KIWIPETE);
   const auto moves = allMoves(*board);
-  EXPECT_EQ(moveTexts(moves),
-            split("a2a3 b2b3 g2g3 d5d6 a2a4 g2g4 g2h3 d5e6 "
-                  "c3b1 c3d1 c3a4 c3b5 e5d3 e5c4 e5g4 e5c6 e5g6 e5d7 e5f7 "
-                  "d2c1 d2e3 d2f4 d2g5 d2h6 e2d1 e2f1 e2d3 e2c4 e2b5 e2a6 f3g4 f3h5 "
-                  "a1b1 a1c1 a1d1 h1f1 h1g1 f3d3 f3e3 f3g3 f3h3 f3f4 f3f5 f3f6 "
-                  "e1d1 e1f1 e1g1 e1c1"));
+  EXPECT_EQ(moveTexts(moves), split("a2a3 b2b3 g2g3 d5d6 a2a4 g2g4 g2h3 d5e6 "
+                                    "c3b1 c3d1 c3a4 c3b5 e5d3 e5c4 e5g4 e5c6 e5g6 e5d7 e5f7 "
+                                    "d2c1 d2e3 d2f4 d2g5 d2h6 e2d1 e2f1 e2d3 e2c4 e2b5 e2a6 f3g4 f3h5 "
+                                    "a1b1 a1c1 a1d1 h1f1 h1g1 f3d3 f3e3 f3g3 f3h3 f3f4 f3f5 f3f6 "
+                                    "e1d1 e1f1 e1g1 e1c1"));
   ASSERT_EQ(moves.size(), 48u);
   EXPECT_EQ(moves[46], 4484);
   EXPECT_EQ(moves[47], 4228);
@@ -134,11 +133,11 @@ TEST(MoveGen, EnPassantNeverWrapsAcrossTheBoardEdge) {
     const char* captures;
   };
   const Case cases[] = {
-      {"4k3/8/8/pP6/7P/8/8/4K3 w - a6 0 1", "b5a6"},   // not h4 to a6
-      {"4k3/8/P7/6Pp/8/8/8/4K3 w - h6 0 1", "g5h6"},   // not a6 to h6
-      {"4k3/8/8/8/Pp6/7p/8/4K3 b - a3 0 1", "b4a3"},   // not h3 to a3
-      {"4k3/8/8/p7/6pP/8/8/4K3 b - h3 0 1", "g4h3"},   // not a5 to h3
-      {"4k3/8/8/8/3pP3/8/8/4K3 w - e3 0 1", ""},       // the target is the mover's own
+      {"4k3/8/8/pP6/7P/8/8/4K3 w - a6 0 1", "b5a6"},  // not h4 to a6
+      {"4k3/8/P7/6Pp/8/8/8/4K3 w - h6 0 1", "g5h6"},  // not a6 to h6
+      {"4k3/8/8/8/Pp6/7p/8/4K3 b - a3 0 1", "b4a3"},  // not h3 to a3
+      {"4k3/8/8/p7/6pP/8/8/4K3 b - h3 0 1", "g4h3"},  // not a5 to h3
+      {"4k3/8/8/8/3pP3/8/8/4K3 w - e3 0 1", ""},      // the target is the mover's own
       {"4k3/8/8/3pP3/8/8/8/4K3 b - d6 0 1", ""},
   };
   for (const Case& c : cases) {
@@ -214,9 +213,10 @@ TEST(MoveGen, CastlingConditions) {
     for (std::size_t i = 0; i < expected.size() && i < moves.size(); i++) {
       const Move move = moves[moves.size() - expected.size() + i];
       EXPECT_EQ(moveText(move), expected[i]) << c.fen;
-      const Move word = expected[i] == "e1g1" ? 4484 : expected[i] == "e1c1" ? 4228
-                                            : expected[i] == "e8g8" ? 8124
-                                                                    : 7868;
+      const Move word = expected[i] == "e1g1"   ? 4484
+                        : expected[i] == "e1c1" ? 4228
+                        : expected[i] == "e8g8" ? 8124
+                                                : 7868;
       EXPECT_EQ(move, word) << c.fen;
     }
     for (Move move : nonQuietMoves(*board)) EXPECT_NE(moveKind(move), MOVE_CASTLE) << c.fen;
@@ -229,20 +229,20 @@ TEST(MoveGen, SquareIsAttacked) {
     int defender, square, attacked;
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, 8, 1},   // black pawn b3: a2
-      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, 10, 1},  // c2
-      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, 9, 0},   // not b2
-      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, 24, 0},  // not a4, pawns capture forwards
-      {"4k3/8/8/8/8/p7/8/4K3 w - - 0 1", WHITE, 9, 1},    // black pawn a3: b2
-      {"4k3/8/8/8/8/p7/8/4K3 w - - 0 1", WHITE, 7, 0},    // not h1 across the edge
-      {"4k3/8/8/8/8/p7/8/4K3 w - - 0 1", WHITE, 15, 0},   // nor h2
-      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", BLACK, 22, 1},   // white pawn h2: g3
-      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", BLACK, 24, 0},   // not a4 across the edge
-      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", BLACK, 23, 0},   // nor h3
-      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", WHITE, 22, 0},   // nor for its own side
-      {"4k3/8/8/8/3n4/8/8/4K3 w - - 0 1", WHITE, 12, 1},  // knight d4: e2
-      {"4k3/8/8/8/3n4/8/8/4K3 w - - 0 1", WHITE, 21, 1},  // f3
-      {"4k3/8/8/8/3n4/8/8/4K3 w - - 0 1", WHITE, 19, 0},  // not d3
+      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, 8, 1},     // black pawn b3: a2
+      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, 10, 1},    // c2
+      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, 9, 0},     // not b2
+      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, 24, 0},    // not a4, pawns capture forwards
+      {"4k3/8/8/8/8/p7/8/4K3 w - - 0 1", WHITE, 9, 1},      // black pawn a3: b2
+      {"4k3/8/8/8/8/p7/8/4K3 w - - 0 1", WHITE, 7, 0},      // not h1 across the edge
+      {"4k3/8/8/8/8/p7/8/4K3 w - - 0 1", WHITE, 15, 0},     // nor h2
+      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", BLACK, 22, 1},     // white pawn h2: g3
+      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", BLACK, 24, 0},     // not a4 across the edge
+      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", BLACK, 23, 0},     // nor h3
+      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", WHITE, 22, 0},     // nor for its own side
+      {"4k3/8/8/8/3n4/8/8/4K3 w - - 0 1", WHITE, 12, 1},    // knight d4: e2
+      {"4k3/8/8/8/3n4/8/8/4K3 w - - 0 1", WHITE, 21, 1},    // f3
+      {"4k3/8/8/8/3n4/8/8/4K3 w - - 0 1", WHITE, 19, 0},    // not d3
       {"4k3/8/8/8/8/4P3/8/2b1K3 w - - 0 1", WHITE, 11, 1},  // bishop c1: d2
       {"4k3/8/8/8/8/4P3/8/2b1K3 w - - 0 1", WHITE, 20, 1},  // the blocker on e3
       {"4k3/8/8/8/8/4P3/8/2b1K3 w - - 0 1", WHITE, 29, 0},  // not f4 behind it

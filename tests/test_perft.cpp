@@ -96,9 +96,9 @@ TEST(MoveGenTest, WrongCountsPrintFoundThenExpected) {
   const SuiteRun run = runSuite(dataFile("perft_wrong.txt"));
   EXPECT_FALSE(run.result);
   const std::string start = START_LINE_FEN, third = POSITION3_FEN;
-  EXPECT_EQ(withoutTiming(run.output), "PASSED " + start + " 20 of 20\n" + "FAILED " + start + " 400 of 401\n" +
-                                           "FAILED " + third + " 14 of 13\n" + "PASSED " + third +
-                                           " 191 of 191\n" + summary(2, 2, 20 + 400 + 14 + 191));
+  EXPECT_EQ(withoutTiming(run.output), "PASSED " + start + " 20 of 20\n" + "FAILED " + start +
+                                           " 400 of 401\n" + "FAILED " + third + " 14 of 13\n" + "PASSED " +
+                                           third + " 191 of 191\n" + summary(2, 2, 20 + 400 + 14 + 191));
 }
 
 TEST(MoveGenTest, EmptyFilePrintsOnlyTheSummary) {
@@ -155,7 +155,8 @@ TEST(MoveGenTest, ShippedSuiteIsWellFormed) {
   EXPECT_EQ(content.back(), '\n');
   EXPECT_EQ(content.find("\n\n"), std::string::npos) << "no blank line";
   EXPECT_EQ(content.find('\r'), std::string::npos);
-  const std::regex lineForm("([^;]+ [wb] [KQkq-]+ [a-h1-8-]+ [0-9]+ [0-9]+) ((;D[0-9] [0-9]+ )*;D[0-9] [0-9]+)");
+  const std::regex lineForm(
+      "([^;]+ [wb] [KQkq-]+ [a-h1-8-]+ [0-9]+ [0-9]+) ((;D[0-9] [0-9]+ )*;D[0-9] [0-9]+)");
   const std::regex field(";D([0-9]) ([0-9]+)");
   std::istringstream lines(content);
   int positions = 0;
@@ -166,11 +167,14 @@ TEST(MoveGenTest, ShippedSuiteIsWellFormed) {
     auto board = boardFromFen(match[1].str());
     const std::string fields = match[2].str();
     int depth = 0;
-    for (auto it = std::sregex_iterator(fields.begin(), fields.end(), field); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(fields.begin(), fields.end(), field); it != std::sregex_iterator();
+         ++it) {
       depth++;
       EXPECT_EQ(std::stoi((*it)[1].str()), depth) << line;
       const std::uint64_t expected = std::stoull((*it)[2].str());
-      if (expected < 100000) EXPECT_EQ(perft(*board, depth), expected) << line << " depth " << depth;
+      if (expected < 100000) {
+        EXPECT_EQ(perft(*board, depth), expected) << line << " depth " << depth;
+      }
     }
     EXPECT_GE(depth, 5) << line;
   }

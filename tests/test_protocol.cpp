@@ -36,7 +36,8 @@ std::string readFile(const std::filesystem::path& path) {
 
 // Runs the engine with args, input on its standard input, in directory cwd
 // (the current one when empty). A hung engine is killed after a minute.
-EngineRun runEngine(const std::vector<std::string>& args, const std::string& input, const std::string& cwd = "") {
+EngineRun runEngine(const std::vector<std::string>& args, const std::string& input,
+                    const std::string& cwd = "") {
   static int serial = 0;
   const auto dir = std::filesystem::temp_directory_path() /
                    ("varnock-proto-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
@@ -350,9 +351,9 @@ TEST(CommandLine, PerftOfAFen) {
   EXPECT_NE(run.out.find("\n\nNodes searched: 2039\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.substr(0, 6), "a2a3: ");
 
-  run = runEngine({"perft", "2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R", "w", "KQkq", "-",
-                   "0", "1"},
-                  "");
+  run = runEngine(
+      {"perft", "2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R", "w", "KQkq", "-", "0", "1"},
+      "");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("\n\nNodes searched: 2039\n"), std::string::npos) << run.out;
 
