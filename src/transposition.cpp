@@ -18,6 +18,7 @@ bool initalizeTranspositionTable(TranspositionTable& table, int size) {
   table.keySize = 0;
   table.generation = 0;
   table.used = 0;
+  if (size < 0 || size > 31) return false;
   const std::size_t count = std::size_t{1} << size;
   auto* buckets = static_cast<TranspositionBucket*>(std::calloc(count, sizeof(TranspositionBucket)));
   if (buckets == nullptr) return false;
