@@ -75,5 +75,6 @@ void printBoard(const Board& board);
 [[nodiscard]] std::uint64_t perft(Board& board, int depth);
 
 // Why the engine cannot search this position, or nullptr when it can: each side
-// has exactly one king and the side not to move is not in check.
+// has exactly one king and at most eight pawns, and the side not to move is
+// not in check.
 [[nodiscard]] const char* positionProblem(const Board& board);

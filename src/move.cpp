@@ -1,4 +1,225 @@
 #include "move.h"
-void applyMove(Board&, Move, UndoRecord&) {}
-void revertMove(Board&, Move, const UndoRecord&) {}
-bool boardIsConsistent(const Board&) { return true; }
+
+#include <cassert>
+
+#include "bitutils.h"
+#include "castle.h"
+#include "psqt.h"
+#include "zorbist.h"
+
+void applyMove(Board& board, Move move, UndoRecord& undo) {
+  assert(boardIsConsistent(board));
+  assert(board.historyLength < KEY_HISTORY_SIZE);
+
+  const int side = board.sideToMove;
+  const int opp = !side;
+  const int from = moveFrom(move);
+  const int to = moveTo(move);
+  const Bitboard fromBit = squareBit(from);
+  const Bitboard toBit = squareBit(to);
+
+  undo.sideToMove = side;
+  undo.castlingRights = board.castlingRights;
+  undo.openingScore = board.openingScore;
+  undo.endgameScore = board.endgameScore;
+  undo.enPassantSquare = board.enPassantSquare;
+  undo.pawnHash = board.pawnHash;
+  undo.positionHash = board.positionHash;
+  undo.pieceCount = board.pieceCount;
+
+  board.keyHistory[board.historyLength++] = board.positionHash;
+  board.sideToMove = opp;
+
+  switch (moveKind(move)) {
+    case MOVE_NORMAL: {
+      const int mover = board.mailbox[from];
+      const int captured = board.mailbox[to];
+      board.colourBitboards[side] ^= fromBit | toBit;
+      board.colourBitboards[pieceColour(captured)] ^= toBit;
+      board.typeBitboards[pieceType(captured)] ^= toBit;
+      board.typeBitboards[pieceType(mover)] ^= fromBit | toBit;
+      undo.capturedPiece = captured;
+      board.mailbox[to] = mover;
+      board.mailbox[from] = EMPTY;
+      board.castlingRights &= CastleMask[from];
+      board.openingScore += PSQTopening[mover][to] - PSQTopening[mover][from] - PSQTopening[captured][to];
+      board.endgameScore += PSQTendgame[mover][to] - PSQTendgame[mover][from] - PSQTendgame[captured][to];
+      board.positionHash ^= ZorbistKeys[mover][from] ^ ZorbistKeys[mover][to] ^ ZorbistKeys[captured][to];
+      board.pawnHash ^= PawnKeys[mover][from] ^ PawnKeys[mover][to] ^ PawnKeys[captured][to];
+      const bool doubleStep = pieceType(mover) == PAWN && (to - from == 16 || from - to == 16);
+      board.enPassantSquare = doubleStep ? (from + to) / 2 : -1;
+      board.pieceCount -= captured != EMPTY;
+      break;
+    }
+    case MOVE_CASTLE: {
+      const int king = makePiece(KING, side);
+      const int rook = makePiece(ROOK, side);
+      const int index = to - from + 2;
+      const int rookFrom = from + RookFromLookupTable[index];
+      const int rookTo = from + RookToLookupTable[index];
+      const Bitboard rookBits = squareBit(rookFrom) | squareBit(rookTo);
+      board.castled[side] = 1;
+      board.colourBitboards[side] ^= fromBit | toBit | rookBits;
+      board.typeBitboards[ROOK] ^= rookBits;
+      board.typeBitboards[KING] ^= fromBit | toBit;
+      board.mailbox[to] = king;
+      board.mailbox[from] = EMPTY;
+      board.mailbox[rookTo] = rook;
+      board.mailbox[rookFrom] = EMPTY;
+      board.castlingRights &= CastleMask[from];
+      board.openingScore += PSQTopening[king][to] - PSQTopening[king][from] + PSQTopening[rook][rookTo] -
+                            PSQTopening[rook][rookFrom];
+      board.endgameScore += PSQTendgame[king][to] - PSQTendgame[king][from] + PSQTendgame[rook][rookTo] -
+                            PSQTendgame[rook][rookFrom];
+      board.positionHash ^= ZorbistKeys[king][from] ^ ZorbistKeys[king][to] ^ ZorbistKeys[rook][rookFrom] ^
+                            ZorbistKeys[rook][rookTo];
+      board.pawnHash ^= PawnKeys[king][from] ^ PawnKeys[king][to] ^ PawnKeys[rook][rookFrom] ^
+                        PawnKeys[rook][rookTo];
+      board.enPassantSquare = -1;
+      break;
+    }
+    case MOVE_ENPASSANT: {
+      const int pawn = makePiece(PAWN, side);
+      const int oppPawn = makePiece(PAWN, opp);
+      const int capSq = board.enPassantSquare + 16 * side - 8;
+      const Bitboard capBit = squareBit(capSq);
+      board.colourBitboards[opp] ^= capBit;
+      board.colourBitboards[side] ^= fromBit | toBit;
+      board.typeBitboards[PAWN] ^= fromBit | toBit | capBit;
+      board.mailbox[to] = pawn;
+      board.mailbox[from] = EMPTY;
+      undo.capturedPiece = oppPawn;
+      board.mailbox[capSq] = EMPTY;
+      board.openingScore += PSQTopening[pawn][to] - PSQTopening[pawn][from] - PSQTopening[oppPawn][capSq];
+      board.endgameScore += PSQTendgame[pawn][to] - PSQTendgame[pawn][from] - PSQTendgame[oppPawn][capSq];
+      board.positionHash ^= ZorbistKeys[oppPawn][capSq] ^ ZorbistKeys[pawn][from] ^ ZorbistKeys[pawn][to];
+      board.pawnHash ^= PawnKeys[oppPawn][capSq] ^ PawnKeys[pawn][from] ^ PawnKeys[pawn][to];
+      board.enPassantSquare = -1;
+      board.pieceCount -= 1;
+      break;
+    }
+    default: {  // MOVE_PROMOTION
+      const int promotedType = movePromotion(move) + 1;
+      const int promoted = makePiece(promotedType, side);
+      const int pawn = board.mailbox[from];
+      const int captured = board.mailbox[to];
+      board.colourBitboards[side] ^= fromBit | toBit;
+      board.colourBitboards[pieceColour(captured)] ^= toBit;
+      board.typeBitboards[PAWN] ^= fromBit;
+      board.typeBitboards[promotedType] ^= toBit;
+      board.typeBitboards[pieceType(captured)] ^= toBit;
+      undo.capturedPiece = captured;
+      board.mailbox[to] = promoted;
+      board.mailbox[from] = EMPTY;
+      board.openingScore += PSQTopening[promoted][to] - PSQTopening[pawn][from] - PSQTopening[captured][to];
+      board.endgameScore += PSQTendgame[promoted][to] - PSQTendgame[pawn][from] - PSQTendgame[captured][to];
+      board.positionHash ^= ZorbistKeys[pawn][from] ^ ZorbistKeys[promoted][to] ^ ZorbistKeys[captured][to];
+      board.pawnHash ^= PawnKeys[pawn][from] ^ PawnKeys[promoted][to] ^ PawnKeys[captured][to];
+      board.enPassantSquare = -1;
+      board.pieceCount -= captured != EMPTY;
+      break;
+    }
+  }
+  assert(boardIsConsistent(board));
+}
+
+void revertMove(Board& board, Move move, const UndoRecord& undo) {
+  assert(boardIsConsistent(board));
+  board.historyLength--;
+  const int side = undo.sideToMove;
+  const int opp = !side;
+  const int from = moveFrom(move);
+  const int to = moveTo(move);
+  const Bitboard fromBit = squareBit(from);
+  const Bitboard toBit = squareBit(to);
+
+  switch (moveKind(move)) {
+    case MOVE_NORMAL: {
+      const int mover = board.mailbox[to];
+      const int captured = undo.capturedPiece;
+      // The mover's bits flip before the captured piece's are set again: a
+      // pawn that took a pawn touches the pawn bitboard twice.
+      board.colourBitboards[side] ^= fromBit | toBit;
+      board.colourBitboards[pieceColour(captured)] |= toBit;
+      board.typeBitboards[pieceType(mover)] ^= fromBit | toBit;
+      board.typeBitboards[pieceType(captured)] |= toBit;
+      board.mailbox[from] = mover;
+      board.mailbox[to] = captured;
+      board.castlingRights = undo.castlingRights;
+      break;
+    }
+    case MOVE_CASTLE: {
+      const int index = to - from + 2;
+      const int rookFrom = from + RookFromLookupTable[index];
+      const int rookTo = from + RookToLookupTable[index];
+      const Bitboard rookBits = squareBit(rookFrom) | squareBit(rookTo);
+      board.castled[side] = 0;
+      board.colourBitboards[side] ^= fromBit | toBit | rookBits;
+      board.typeBitboards[KING] ^= fromBit | toBit;
+      board.typeBitboards[ROOK] ^= rookBits;
+      board.mailbox[from] = board.mailbox[to];
+      board.mailbox[to] = EMPTY;
+      board.mailbox[rookFrom] = board.mailbox[rookTo];
+      board.mailbox[rookTo] = EMPTY;
+      board.castlingRights = undo.castlingRights;
+      break;
+    }
+    case MOVE_ENPASSANT: {
+      const int capSq = undo.enPassantSquare + 16 * side - 8;
+      const Bitboard capBit = squareBit(capSq);
+      board.colourBitboards[opp] ^= capBit;
+      board.colourBitboards[side] ^= fromBit | toBit;
+      board.typeBitboards[PAWN] ^= fromBit | toBit | capBit;
+      board.mailbox[from] = board.mailbox[to];
+      board.mailbox[to] = EMPTY;
+      board.mailbox[capSq] = undo.capturedPiece;
+      break;
+    }
+    default: {  // MOVE_PROMOTION
+      const int captured = undo.capturedPiece;
+      board.colourBitboards[side] ^= fromBit | toBit;
+      board.colourBitboards[pieceColour(captured)] ^= toBit;
+      board.typeBitboards[PAWN] ^= fromBit;
+      board.typeBitboards[movePromotion(move) + 1] ^= toBit;
+      board.typeBitboards[pieceType(captured)] ^= toBit;
+      board.mailbox[to] = captured;
+      board.mailbox[from] = makePiece(PAWN, side);
+      break;
+    }
+  }
+  board.sideToMove = side;
+  board.enPassantSquare = undo.enPassantSquare;
+  board.openingScore = undo.openingScore;
+  board.endgameScore = undo.endgameScore;
+  board.pawnHash = undo.pawnHash;
+  board.positionHash = undo.positionHash;
+  board.pieceCount = undo.pieceCount;
+  assert(boardIsConsistent(board));
+}
+
+bool boardIsConsistent(const Board& board) {
+  Bitboard colours[2] = {0, 0};
+  Bitboard types[6] = {0, 0, 0, 0, 0, 0};
+  std::uint64_t positionHash = 0;
+  std::uint64_t pawnHash = 0;
+  int opening = 0;
+  int endgame = 0;
+  for (int s = 0; s < 64; s++) {
+    const int piece = board.mailbox[s];
+    if (piece == EMPTY) continue;
+    if (piece < 0 || piece > 21 || pieceColour(piece) > 1 || pieceType(piece) > KING) return false;
+    colours[pieceColour(piece)] |= squareBit(s);
+    types[pieceType(piece)] |= squareBit(s);
+    positionHash ^= ZorbistKeys[piece][s];
+    pawnHash ^= PawnKeys[piece][s];
+    opening += PSQTopening[piece][s];
+    endgame += PSQTendgame[piece][s];
+  }
+  for (int c = 0; c < 2; c++)
+    if (colours[c] != board.colourBitboards[c]) return false;
+  for (int t = 0; t < 6; t++)
+    if (types[t] != board.typeBitboards[t]) return false;
+  return positionHash == board.positionHash && pawnHash == board.pawnHash && opening == board.openingScore &&
+         endgame == board.endgameScore && countSetBits(colours[0] | colours[1]) == board.pieceCount &&
+         board.historyLength >= 0 && board.historyLength <= KEY_HISTORY_SIZE;
+}

@@ -1,5 +1,182 @@
 #include "movegen.h"
-void genAllMoves(const Board&, Move*, int&) {}
-void genAllNonQuiet(const Board&, Move*, int&) {}
-int squareIsAttacked(const Board&, int, int) { return 0; }
-int isNotInCheck(const Board&, int) { return 1; }
+
+#include "bitutils.h"
+#include "magics.h"
+
+namespace {
+
+// Room that one more piece (27 queen moves) may need: positions with more
+// pieces than chess allows stop short instead of overflowing the caller's
+// list. Pawn moves come first and, with at most eight pawns a side (setup
+// refuses more), cannot fill it.
+constexpr int PIECE_ROOM = 28;
+
+inline void addTargets(Move* moves, int& count, int from, Bitboard targets) {
+  while (targets) {
+    const int to = getLsbIndex(targets);
+    moves[count++] = static_cast<Move>(from | (to << 6));
+    targets &= targets - 1;
+  }
+}
+
+// Pawn moves whose from square lies a fixed distance behind the target.
+inline void addPawnMoves(Move* moves, int& count, Bitboard targets, int offset) {
+  while (targets) {
+    const int to = getLsbIndex(targets);
+    moves[count++] = static_cast<Move>((to - offset) | (to << 6));
+    targets &= targets - 1;
+  }
+}
+
+inline void addPromotions(Move* moves, int& count, Bitboard targets, int offset) {
+  while (targets) {
+    const int to = getLsbIndex(targets);
+    const int base = (to - offset) | (to << 6);
+    moves[count++] = static_cast<Move>(base | 0xF000);
+    moves[count++] = static_cast<Move>(base | 0xB000);
+    moves[count++] = static_cast<Move>(base | 0x7000);
+    moves[count++] = static_cast<Move>(base | 0x3000);
+    targets &= targets - 1;
+  }
+}
+
+inline void addEnPassant(const Board& board, Move* moves, int& count) {
+  const int e = board.enPassantSquare;
+  if (board.sideToMove == WHITE) {
+    if (e > 39) {
+      if (e != 47 && board.mailbox[e - 7] == makePiece(PAWN, WHITE))
+        moves[count++] = static_cast<Move>((e - 7) | (e << 6) | MOVE_ENPASSANT);
+      if (e != 40 && board.mailbox[e - 9] == makePiece(PAWN, WHITE))
+        moves[count++] = static_cast<Move>((e - 9) | (e << 6) | MOVE_ENPASSANT);
+    }
+  } else if (e >= 1 && e <= 39) {
+    if (e != 16 && board.mailbox[e + 7] == makePiece(PAWN, BLACK))
+      moves[count++] = static_cast<Move>((e + 7) | (e << 6) | MOVE_ENPASSANT);
+    if (e != 23 && board.mailbox[e + 9] == makePiece(PAWN, BLACK))
+      moves[count++] = static_cast<Move>((e + 9) | (e << 6) | MOVE_ENPASSANT);
+  }
+}
+
+// Piece moves onto targetMask, in the fixed order knights, diagonal sliders,
+// straight sliders, king.
+inline void addPieceMoves(const Board& board, Move* moves, int& count, Bitboard friendly, Bitboard occupied,
+                          Bitboard targetMask) {
+  const auto& types = board.typeBitboards;
+  for (Bitboard b = types[KNIGHT] & friendly; b; b &= b - 1) {
+    if (count > MAX_MOVES - PIECE_ROOM) return;
+    const int s = getLsbIndex(b);
+    addTargets(moves, count, s, KnightMap[s] & targetMask);
+  }
+  for (Bitboard b = (types[BISHOP] | types[QUEEN]) & friendly; b; b &= b - 1) {
+    if (count > MAX_MOVES - PIECE_ROOM) return;
+    const int s = getLsbIndex(b);
+    addTargets(moves, count, s, getBishopAttacks(s, occupied) & targetMask);
+  }
+  for (Bitboard b = (types[ROOK] | types[QUEEN]) & friendly; b; b &= b - 1) {
+    if (count > MAX_MOVES - PIECE_ROOM) return;
+    const int s = getLsbIndex(b);
+    addTargets(moves, count, s, getRookAttacks(s, occupied) & targetMask);
+  }
+  for (Bitboard b = types[KING] & friendly; b; b &= b - 1) {
+    if (count > MAX_MOVES - PIECE_ROOM) return;
+    const int s = getLsbIndex(b);
+    addTargets(moves, count, s, KingMap[s] & targetMask);
+  }
+}
+
+template <bool Quiets>
+void generate(const Board& board, Move* moves, int& count) {
+  const int us = board.sideToMove;
+  const Bitboard friendly = board.colourBitboards[us];
+  const Bitboard enemy = board.colourBitboards[!us];
+  const Bitboard occupied = friendly | enemy;
+  const Bitboard emptySquares = ~occupied;
+  const Bitboard ownPawns = board.typeBitboards[PAWN] & friendly;
+
+  addEnPassant(board, moves, count);
+
+  Bitboard single, captures7, captures9;
+  int forward;
+  Bitboard lastRank;
+  if (us == WHITE) {
+    single = (ownPawns << 8) & emptySquares;
+    captures7 = (ownPawns << 7) & enemy & NOT_FILE_H;
+    captures9 = (ownPawns << 9) & enemy & NOT_FILE_A;
+    forward = 8;
+    lastRank = RANK_8;
+  } else {
+    single = (ownPawns >> 8) & emptySquares;
+    captures7 = (ownPawns >> 7) & enemy & NOT_FILE_A;
+    captures9 = (ownPawns >> 9) & enemy & NOT_FILE_H;
+    forward = -8;
+    lastRank = RANK_1;
+  }
+  const int offset7 = forward - (us == WHITE ? 1 : -1);
+  const int offset9 = forward + (us == WHITE ? 1 : -1);
+
+  if constexpr (Quiets) {
+    addPawnMoves(moves, count, single & ~lastRank, forward);
+    const Bitboard doubles = us == WHITE ? ((single & RANK_3) << 8) & emptySquares
+                                         : ((single & RANK_6) >> 8) & emptySquares;
+    addPawnMoves(moves, count, doubles, 2 * forward);
+  }
+  addPawnMoves(moves, count, captures7 & ~lastRank, offset7);
+  addPawnMoves(moves, count, captures9 & ~lastRank, offset9);
+  addPromotions(moves, count, single & lastRank, forward);
+  addPromotions(moves, count, captures7 & lastRank, offset7);
+  addPromotions(moves, count, captures9 & lastRank, offset9);
+
+  addPieceMoves(board, moves, count, friendly, occupied, Quiets ? ~friendly : enemy);
+
+  if constexpr (Quiets) {
+    const Bitboard ownKings = board.typeBitboards[KING] & friendly;
+    if (!ownKings || count > MAX_MOVES - 2) return;
+    const int k = getLsbIndex(ownKings);
+    if (squareIsAttacked(board, us, k)) return;
+    const int rights = board.castlingRights;
+    if (us == WHITE) {
+      if (!(occupied & 0x60) && (rights & 1) && board.mailbox[7] == makePiece(ROOK, WHITE) &&
+          !squareIsAttacked(board, WHITE, 5))
+        moves[count++] = 4484;
+      if (!(occupied & 0x0E) && (rights & 2) && board.mailbox[0] == makePiece(ROOK, WHITE) &&
+          !squareIsAttacked(board, WHITE, 3))
+        moves[count++] = 4228;
+    } else {
+      if (!(occupied & 0x6000000000000000ull) && (rights & 4) && board.mailbox[63] == makePiece(ROOK, BLACK) &&
+          !squareIsAttacked(board, BLACK, 61))
+        moves[count++] = 8124;
+      if (!(occupied & 0x0E00000000000000ull) && (rights & 8) && board.mailbox[56] == makePiece(ROOK, BLACK) &&
+          !squareIsAttacked(board, BLACK, 59))
+        moves[count++] = 7868;
+    }
+  }
+}
+
+}  // namespace
+
+void genAllMoves(const Board& board, Move* moves, int& count) { generate<true>(board, moves, count); }
+
+void genAllNonQuiet(const Board& board, Move* moves, int& count) { generate<false>(board, moves, count); }
+
+int squareIsAttacked(const Board& board, int colour, int square) {
+  const Bitboard attackers = board.colourBitboards[!colour];
+  const Bitboard occupied = attackers | board.colourBitboards[colour];
+  const auto& types = board.typeBitboards;
+  const Bitboard b = squareBit(square);
+  const Bitboard pawns = attackers & types[PAWN];
+  if (colour == WHITE) {
+    if (((b << 7) & NOT_FILE_H & pawns) | ((b << 9) & NOT_FILE_A & pawns)) return 1;
+  } else {
+    if (((b >> 7) & NOT_FILE_A & pawns) | ((b >> 9) & NOT_FILE_H & pawns)) return 1;
+  }
+  if (attackers & types[KNIGHT] & KnightMap[square]) return 1;
+  if (attackers & (types[BISHOP] | types[QUEEN]) & getBishopAttacks(square, occupied)) return 1;
+  if (attackers & (types[ROOK] | types[QUEEN]) & getRookAttacks(square, occupied)) return 1;
+  if (attackers & types[KING] & KingMap[square]) return 1;
+  return 0;
+}
+
+int isNotInCheck(const Board& board, int colour) {
+  const Bitboard king = board.typeBitboards[KING] & board.colourBitboards[colour];
+  return !squareIsAttacked(board, colour, getLsbIndex(king));
+}
