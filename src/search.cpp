@@ -43,6 +43,20 @@ static_assert(KILLER_HEIGHTS <= MAX_PATH_MOVES);
   return false;
 }
 
+[[noreturn]] void failAllocation(const char* what) {
+  std::fprintf(stderr, "varnock: cannot allocate the %s\n", what);
+  std::exit(1);
+}
+
+}  // namespace
+
+int canDoNull(const Board& board) {
+  const Bitboard own = board.colourBitboards[board.sideToMove];
+  return (own & ~(board.typeBitboards[PAWN] | board.typeBitboards[KING])) != 0;
+}
+
+// ---- move ordering ----------------------------------------------------------
+
 void updateKillers(int height, Move move) {
   auto& killers = KillerMoves[height];
   if (move != killers[0]) {
@@ -65,19 +79,6 @@ void updateHistory(int best, int beta, Move bestMove, const Move* searchedMoves,
   }
 }
 
-[[noreturn]] void failAllocation(const char* what) {
-  std::fprintf(stderr, "varnock: cannot allocate the %s\n", what);
-  std::exit(1);
-}
-
-}  // namespace
-
-int canDoNull(const Board& board) {
-  const Bitboard own = board.colourBitboards[board.sideToMove];
-  return (own & ~(board.typeBitboards[PAWN] | board.typeBitboards[KING])) != 0;
-}
-
-// ---- move ordering ----------------------------------------------------------
 
 void evaluateMoves(const Board& board, int* values, const Move* moves, int size, int height,
                    Move tableMove) {
