@@ -8,7 +8,6 @@
 #include "zorbist.h"
 
 void applyMove(Board& board, Move move, UndoRecord& undo) {
-  assert(boardIsConsistent(board));
   assert(board.historyLength < KEY_HISTORY_SIZE);
 
   const int side = board.sideToMove;
@@ -123,8 +122,9 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
   assert(boardIsConsistent(board));
 }
 
+// Debug builds check the board after each make and unmake; a check before
+// would only repeat the previous one.
 void revertMove(Board& board, Move move, const UndoRecord& undo) {
-  assert(boardIsConsistent(board));
   board.historyLength--;
   const int side = undo.sideToMove;
   const int opp = !side;
