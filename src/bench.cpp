@@ -56,7 +56,7 @@ long long runBench(int depth) {
   static SearchRequest request;
   initalizeBoard(request.board, START_FEN);
   if (Table.keySize != TABLE_KEY_SIZE && !initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) {
-    std::fprintf(stderr, "varnock: cannot allocate the transposition table\n");
+    std::fprintf(stderr, "cannot allocate the transposition table\n");
     std::exit(1);
   }
   for (auto& row : KillerMoves) row = {0, 0};

@@ -44,7 +44,7 @@ static_assert(KILLER_HEIGHTS <= MAX_PATH_MOVES);
 }
 
 [[noreturn]] void failAllocation(const char* what) {
-  std::fprintf(stderr, "varnock: cannot allocate the %s\n", what);
+  std::fprintf(stderr, "cannot allocate the %s\n", what);
   std::exit(1);
 }
 
