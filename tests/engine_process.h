@@ -51,6 +51,7 @@ class EngineProcess {
   }
 
   [[nodiscard]] bool started() const { return pid_ > 0; }
+  [[nodiscard]] pid_t pid() const { return pid_; }
 
   void send(const std::string& line) {
     const std::string text = line + "\n";

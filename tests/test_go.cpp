@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -294,5 +295,36 @@ TEST(GoEndToEnd, TranspositionTableThatCannotBeAllocatedEndsWithStatusOne) {
   const std::string errors = engine.errorOutput();
   EXPECT_NE(errors, "");
   EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+}
+
+// Virtual memory of a running process in KiB, from /proc.
+long virtualMemoryKiB(pid_t pid) {
+  FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (status == nullptr) return 0;
+  long kib = 0;
+  char line[256];
+  while (std::fgets(line, sizeof(line), status)) {
+    if (std::sscanf(line, "VmSize: %ld kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib;
+}
+
+TEST(GoEndToEnd, PawnTableThatCannotBeAllocatedEndsWithStatusOne) {
+  long ready = 0;
+  {
+    EngineProcess engine;
+    engine.send("isready");
+    ASSERT_EQ(engine.readLine(), "readyok");
+    ready = virtualMemoryKiB(engine.pid());
+  }
+  ASSERT_GT(ready, 128 * 1024);
+  // Room for the transposition table, not for the 1 MiB pawn table as well.
+  EngineProcess engine("ulimit -v " + std::to_string(ready + 512) + "; ");
+  engine.send("position startpos");
+  engine.send("go depth 1");
+  EXPECT_EQ(engine.finish(), 1);
+  EXPECT_EQ(engine.remainingOutput(), "");
+  EXPECT_EQ(engine.errorOutput(), "cannot allocate the pawn table\n");
 }
 #endif

@@ -1,11 +1,5 @@
 #include <gtest/gtest.h>
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -364,40 +358,3 @@ TEST_F(Search, SearchAllocatesNothingAndLeavesTheBoardAsFound) {
   ASSERT_TRUE(initalizePawnTable(PTable));
 }
 
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-TEST(SearchAllocation, PawnTableThatCannotBeAllocatedEndsWithStatusOne) {
-  resetSearchState();
-  initalizeBoard(Request.board, START_FEN);
-  Request.depthLimited = 1;
-  Request.depthLimit = 1;
-  Request.timed = 0;
-  int errors[2];
-  ASSERT_EQ(pipe(errors), 0);
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(errors[1], 2);
-    // Room for no more than a quarter of the 1 MiB pawn table.
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + 256 * 1024;
-    const rlimit space{limit, limit};
-    if (pages == 0 || setrlimit(RLIMIT_AS, &space) != 0) _exit(99);
-    (void)getBestMove(Request);
-    _exit(0);
-  }
-  close(errors[1]);
-  std::string message;
-  char chunk[256];
-  for (ssize_t n; (n = read(errors[0], chunk, sizeof(chunk))) > 0;) message.append(chunk, n);
-  close(errors[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(message, "cannot allocate the pawn table\n");
-}
-#endif
