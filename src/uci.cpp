@@ -191,18 +191,16 @@ constexpr double CLOCK_SAFETY_MARGIN_MS = 25.0;
 
 bool parseGo(std::string_view line, GoParams& params) {
   params = GoParams{};
-  std::string_view tokens[1024];
-  int count = 0;
   std::size_t pos = 0;
-  while (pos < line.size() && count < 1024) {
+  // The next blank-separated token, or an empty view at the end of the line.
+  auto nextToken = [&]() {
     while (pos < line.size() && line[pos] == ' ') pos++;
-    if (pos >= line.size()) break;
-    const std::size_t end = std::min(line.find(' ', pos), line.size());
-    tokens[count++] = line.substr(pos, end - pos);
-    pos = end;
-  }
-  for (int i = 1; i < count; i++) {
-    const std::string_view token = tokens[i];
+    const std::size_t begin = pos;
+    while (pos < line.size() && line[pos] != ' ') pos++;
+    return line.substr(begin, pos - begin);
+  };
+  (void)nextToken();  // the command word
+  for (std::string_view token = nextToken(); !token.empty(); token = nextToken()) {
     double* timeValue = nullptr;
     int* intValue = nullptr;
     if (token == "wtime") {
@@ -225,12 +223,12 @@ bool parseGo(std::string_view line, GoParams& params) {
     } else {
       continue;  // searchmoves, ponder, nodes, mate and unknown words
     }
-    if (i + 1 >= count) return false;
-    const int value = parseInteger(tokens[++i]);
+    const std::string_view value = nextToken();
+    if (value.empty()) return false;
     if (timeValue != nullptr) {
-      *timeValue = value;
+      *timeValue = parseInteger(value);
     } else {
-      *intValue = value;
+      *intValue = parseInteger(value);
     }
   }
   return true;

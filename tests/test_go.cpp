@@ -63,6 +63,13 @@ TEST(GoParsing, TokensAndTheirValues) {
     EXPECT_EQ(params.movetime, e.movetime) << c.line;
     EXPECT_EQ(params.infinite, e.infinite) << c.line;
   }
+  // A line of any length is read to its end.
+  std::string longLine = "go searchmoves";
+  for (int i = 0; i < 3000; i++) longLine += " e2e4";
+  GoParams params;
+  ASSERT_TRUE(parseGo(longLine + " depth 2", params));
+  EXPECT_EQ(params.depth, 2);
+  EXPECT_FALSE(parseGo(longLine + " depth", params));
 }
 
 TEST(GoLimits, ModesAndTimeTargets) {
