@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +8,11 @@
 
 #include "bench.h"
 #include "board.h"
+#include "evaluate.h"
 #include "move.h"
 #include "movegen.h"
 #include "movegentest.h"
+#include "transposition.h"
 #include "uci.h"
 
 namespace {
@@ -83,7 +86,53 @@ int runMoveGenTestCommand(int argc, char** argv) {
   return passed ? 0 : 1;
 }
 
-int runEvalCommand(int, char**) { return 1; }
+int runEvalCommand(int argc, char** argv) {
+  const std::string fen = joinArguments(argc, argv);
+  if (fen.find_first_not_of(" \t") == std::string::npos) {
+    std::fprintf(stderr, "eval: expected a FEN, as one argument or several\n");
+    return 2;
+  }
+  static Board board;
+  initalizeBoard(board, fen);
+  if (const char* problem = positionProblem(board)) {
+    std::fprintf(stderr, "eval: cannot evaluate '%s': %s\n", fen.c_str(), problem);
+    return 2;
+  }
+  PawnTable pawnTable{};
+  if (!initalizePawnTable(pawnTable)) {
+    std::fprintf(stderr, "eval: out of memory for the pawn table\n");
+    return 1;
+  }
+  EvalTrace trace;
+  const int score = evaluateBoardTraced(board, pawnTable, trace);
+  destoryPawnTable(pawnTable);
+
+  if (trace.drawnMaterial) {
+    std::printf("Drawn material: neither side can mate\n");
+  } else {
+    static constexpr std::array<const char*, TERM_COUNT> names = {
+        "Material/placement", "Pawn structure", "Mobility", "Outposts", "Bishops", "Rooks",
+        "Castling",           "King safety",    "Tempo"};
+    std::printf("%-20s %13s %13s %13s\n", "Term", "White", "Black", "Total");
+    std::printf("%-20s %6s %6s %6s %6s %6s %6s\n", "", "mg", "eg", "mg", "eg", "mg", "eg");
+    for (int term = 0; term < TERM_COUNT; term++) {
+      std::printf("%-20s", names[term]);
+      for (int colour = WHITE; colour <= BLACK; colour++) {
+        if (trace.bySide[term])
+          std::printf(" %6d %6d", trace.side[colour][term][0], trace.side[colour][term][1]);
+        else
+          std::printf(" %6s %6s", "-", "-");
+      }
+      std::printf(" %6d %6d\n", trace.total[term][0], trace.total[term][1]);
+    }
+    std::printf("%-20s %27s %6d %6d\n", "Sum", "", trace.opening, trace.endgame);
+    std::printf("Phase %d (scaled %d of 256, 0 = opening)\n", trace.phase, trace.scaledPhase);
+    std::printf("Totals are White minus Black; the evaluation is for the side to move (%s)\n",
+                board.sideToMove == WHITE ? "White" : "Black");
+  }
+  std::printf("Evaluation: %d\n", score);
+  return 0;
+}
 
 int runBenchCommand(int argc, char** argv) {
   int depth = DEFAULT_BENCH_DEPTH;

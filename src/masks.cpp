@@ -1,5 +1,7 @@
 #include "masks.h"
 
+#include "board.h"
+
 std::array<Bitboard, 64> IsolatedPawnMasks{};
 std::array<std::array<Bitboard, 64>, 2> PassedPawnMasks{};
 std::array<std::array<Bitboard, 64>, 2> OutpostSquareMasks{};
@@ -9,6 +11,48 @@ int INITALIZED_MASKS = 0;
 
 void initalizeMasks() {
   if (INITALIZED_MASKS) return;
-  // TODO: build the masks
+
+  for (int s = 0; s < 64; s++) {
+    const int file = s & 7;
+    Bitboard neighbours = 0;
+    if (file > 0) neighbours |= FILES[file - 1];
+    if (file < 7) neighbours |= FILES[file + 1];
+    IsolatedPawnMasks[s] = neighbours;
+  }
+
+  for (int s = 0; s < 64; s++) {
+    const int file = s & 7;
+    const int rank = s >> 3;
+    const Bitboard span = FILES[file] | IsolatedPawnMasks[s];
+    Bitboard whiteAhead = span;
+    for (int r = rank; r >= 0; r--) whiteAhead &= ~RANKS[r];
+    Bitboard blackAhead = span;
+    for (int r = rank; r <= 7; r++) blackAhead &= ~RANKS[r];
+    PassedPawnMasks[WHITE][s] = whiteAhead;
+    PassedPawnMasks[BLACK][s] = blackAhead;
+    OutpostSquareMasks[WHITE][s] = whiteAhead & ~FILES[file];
+    OutpostSquareMasks[BLACK][s] = blackAhead & ~FILES[file];
+  }
+
+  OutpostRanks[WHITE] = RANKS[3] | RANKS[4] | RANKS[5];
+  OutpostRanks[BLACK] = RANKS[2] | RANKS[3] | RANKS[4];
+
+  // A pawn on the first or last rank has nothing behind it to connect with.
+  for (int s = 8; s < 56; s++) {
+    const int file = s & 7;
+    Bitboard white = 0;
+    Bitboard black = 0;
+    if (file > 0) {
+      white |= squareBit(s - 1) | squareBit(s - 9);
+      black |= squareBit(s - 1) | squareBit(s + 7);
+    }
+    if (file < 7) {
+      white |= squareBit(s + 1) | squareBit(s - 7);
+      black |= squareBit(s + 1) | squareBit(s + 9);
+    }
+    PawnConnectedMasks[WHITE][s] = white;
+    PawnConnectedMasks[BLACK][s] = black;
+  }
+
   INITALIZED_MASKS = 1;
 }
