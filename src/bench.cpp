@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "board.h"
 #include "search.h"
 #include "time.h"
 #include "transposition.h"
@@ -34,7 +35,7 @@ constexpr const char* BenchPositions[] = {
     "8/8/8/3k4/8/3K4/3P4/8 w - - 0 1",
     "8/5pk1/6p1/7p/7P/6P1/5PK1/8 w - - 0 1",
     "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
-    "8/8/4k3/8/2B5/3N4/4K3/8 w - - 0 1",
+    "8/8/4k3/8/8/3NB3/4K3/8 w - - 0 1",
     "6k1/8/6K1/8/8/8/8/5Q2 w - - 0 1",
     "8/8/3b4/5k2/2P5/2K1B3/8/8 b - - 0 1",
     "r4rk1/5ppp/8/8/8/8/5PPP/R4RK1 w - - 0 1",
@@ -67,6 +68,10 @@ long long runBench(int depth) {
   for (int i = 0; i < count; i++) {
     std::printf("\nPosition %d/%d: %s\n", i + 1, count, BenchPositions[i]);
     initalizeBoard(request.board, BenchPositions[i]);
+    if (const char* problem = positionProblem(request.board)) {
+      std::fprintf(stderr, "bench position %d is unusable: %s\n", i + 1, problem);
+      std::exit(1);
+    }
     clearTranspositionTable(Table);
     request.depthLimited = 1;
     request.timed = 0;

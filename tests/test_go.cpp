@@ -248,7 +248,7 @@ TEST(GoEndToEnd, PromotionLetterOnlyInTheReply) {
 
 TEST(GoEndToEnd, HashfullGrowsAcrossSearchesAndNewGameResetsIt) {
   EngineProcess engine;
-  const GoReply first = go(engine, "position startpos", "go depth 9");
+  const GoReply first = go(engine, "position startpos", "go depth 10");
   const int filled = std::stoi(field(first.infos.back(), "hashfull"));
   EXPECT_GT(filled, 0);
   const GoReply second = go(engine, "position startpos moves e2e4", "go depth 1");
