@@ -57,6 +57,8 @@ TEST_P(SelfPlay, EveryMoveLegalAndNoClockOverrun) {
     engine->send("uci");
     ASSERT_EQ(engine->readUntil("uciok").back(), "uciok");
     engine->send("ucinewgame");
+    engine->send("isready");  // clearing the table takes a moment; the clock starts after it
+    ASSERT_EQ(engine->readUntil("readyok").back(), "readyok");
   }
 
   std::string moves = game.openingMoves;
