@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "src/bitutils.h"
+#include "src/board.h"
+#include "src/magics.h"
+#include "src/masks.h"
+#include "src/move.h"
+#include "src/psqt.h"
+#include "src/zorbist.h"
+#include "tests/core_helpers.h"
+
+namespace {
+
+constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+std::uint64_t xorOfKeys(const Board& board, const KeyTable& keys) {
+  std::uint64_t hash = 0;
+  for (int s = 0; s < 64; s++)
+    if (board.mailbox[s] != EMPTY) hash ^= keys[board.mailbox[s]][s];
+  return hash;
+}
+
+// The keys as the Windows runtime's rand() seeded with 0 would draw them.
+KeyTable expectedKeys() {
+  std::uint32_t state = 0;
+  auto next = [&state] {
+    state = state * 214013u + 2531011u;
+    return static_cast<std::uint64_t>((state >> 16) & 0x7FFF);
+  };
+  auto key = [&next] {
+    std::uint64_t k = 0;
+    for (int i = 0; i < 64; i++) k ^= next() << i;
+    return k;
+  };
+  KeyTable keys{};
+  for (int type = 0; type < 6; type++)
+    for (int s = 0; s < 64; s++) {
+      keys[type * 4][s] = key();
+      keys[type * 4 + 1][s] = key();
+    }
+  return keys;
+}
+
+}  // namespace
+
+TEST(Setup, StartPosition) {
+  auto board = boardFromFen(START_FEN);
+  EXPECT_EQ(board->castlingRights, 15);
+  EXPECT_EQ(board->enPassantSquare, -1);
+  EXPECT_EQ(board->halfmoveClock, 0);
+  EXPECT_EQ(board->sideToMove, WHITE);
+  EXPECT_EQ(board->pieceCount, 32);
+  EXPECT_EQ(board->openingScore, 0);
+  EXPECT_EQ(board->endgameScore, 0);
+  EXPECT_EQ(board->historyLength, 0);
+  EXPECT_EQ(board->castled[WHITE], 0);
+  EXPECT_EQ(board->castled[BLACK], 0);
+  EXPECT_EQ(board->colourBitboards[WHITE], 0xFFFFull);
+  EXPECT_EQ(board->colourBitboards[BLACK], 0xFFFF000000000000ull);
+  EXPECT_EQ(board->colourBitboards[2], ~0ull);
+  EXPECT_EQ(board->typeBitboards[PAWN], 0x00FF00000000FF00ull);
+  EXPECT_EQ(board->typeBitboards[KNIGHT], 0x4200000000000042ull);
+  EXPECT_EQ(board->typeBitboards[BISHOP], 0x2400000000000024ull);
+  EXPECT_EQ(board->typeBitboards[ROOK], 0x8100000000000081ull);
+  EXPECT_EQ(board->typeBitboards[QUEEN], 0x0800000000000008ull);
+  EXPECT_EQ(board->typeBitboards[KING], 0x1000000000000010ull);
+  EXPECT_EQ(board->typeBitboards[6], ~0ull);
+  const int backRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
+  for (int f = 0; f < 8; f++) {
+    EXPECT_EQ(board->mailbox[f], makePiece(backRank[f], WHITE));
+    EXPECT_EQ(board->mailbox[8 + f], makePiece(PAWN, WHITE));
+    EXPECT_EQ(board->mailbox[48 + f], makePiece(PAWN, BLACK));
+    EXPECT_EQ(board->mailbox[56 + f], makePiece(backRank[f], BLACK));
+  }
+  for (int s = 16; s < 48; s++) EXPECT_EQ(board->mailbox[s], EMPTY);
+  EXPECT_EQ(board->positionHash, xorOfKeys(*board, ZorbistKeys));
+  EXPECT_EQ(board->pawnHash, xorOfKeys(*board, PawnKeys));
+  EXPECT_NE(board->positionHash, 0u);
+  EXPECT_TRUE(boardIsConsistent(*board));
+}
+
+TEST(Setup, SetupBuildsEveryTable) {
+  auto board = boardFromFen(START_FEN);
+  EXPECT_EQ(INITIALIZED_MAGICS, 1);
+  EXPECT_EQ(INITALIZED_ZORBIST, 1);
+  EXPECT_EQ(INITALIZED_PSQT, 1);
+  EXPECT_EQ(INITALIZED_MASKS, 1);
+}
+
+TEST(Setup, FieldsOfTheFen) {
+  struct Case {
+    const char* fen;
+    int castling, enPassant, halfmove;
+  };
+  const Case cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", 0, -1, 0},     {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", 9, -1, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1", 15, -1, 0}, {"r3k2r/8/8/8/8/8/8/R3K2R w kQ - 0 1", 6, -1, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w K - 0 1", 1, -1, 0},     {"r3k2r/8/8/8/8/8/8/R3K2R w Q - 0 1", 2, -1, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w k - 0 1", 4, -1, 0},     {"r3k2r/8/8/8/8/8/8/R3K2R w q - 0 1", 8, -1, 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KxQ - 0 1", 3, -1, 0},   {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", 0, 20, 0},
+      {"4k3/8/8/8/P7/8/8/4K3 b - a3 0 1", 0, 16, 0},       {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", 0, 43, 0},
+      {"4k3/8/8/7p/8/8/8/4K3 w - h6 0 1", 0, 47, 0},       {"4k3/8/8/8/8/8/8/4K3 w - - 7 40", 0, -1, 7},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 23 40", 0, -1, 23},      {"4k3/8/8/8/8/8/8/4K3 w - - - 40", 0, -1, 0},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 123 40", 0, -1, 12},     {"4k3/8/8/8/8/8/8/4K3 w - - 0 40", 0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    auto board = boardFromFen(c.fen);
+    EXPECT_EQ(board->castlingRights, c.castling);
+    EXPECT_EQ(board->enPassantSquare, c.enPassant);
+    EXPECT_EQ(board->halfmoveClock, c.halfmove);
+  }
+}
+
+TEST(Setup, SideToMove) {
+  auto board = boardFromFen("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+  EXPECT_EQ(board->sideToMove, BLACK);
+  initalizeBoard(*board, "4k3/8/8/8/8/8/8/4K3 x - - 0 1");
+  EXPECT_EQ(board->sideToMove, BLACK) << "an unknown side letter keeps the previous side";
+  initalizeBoard(*board, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  EXPECT_EQ(board->sideToMove, WHITE);
+  initalizeBoard(*board, "4k3/8/8/8/8/8/8/4K3 x - - 0 1");
+  EXPECT_EQ(board->sideToMove, WHITE);
+}
+
+TEST(Setup, EmptyBoard) {
+  auto board = boardFromFen(START_FEN);
+  initalizeBoard(*board, "8/8/8/8/8/8/8/8 w - - 0 1");
+  for (int s = 0; s < 64; s++) EXPECT_EQ(board->mailbox[s], EMPTY) << s;
+  EXPECT_EQ(board->positionHash, 0u);
+  EXPECT_EQ(board->pawnHash, 0u);
+  EXPECT_EQ(board->openingScore, 0);
+  EXPECT_EQ(board->endgameScore, 0);
+  EXPECT_EQ(board->pieceCount, 0);
+  for (int c = 0; c < 2; c++) EXPECT_EQ(board->colourBitboards[c], 0u);
+  for (int t = 0; t < 6; t++) EXPECT_EQ(board->typeBitboards[t], 0u);
+  EXPECT_EQ(board->colourBitboards[2], ~0ull);
+  EXPECT_EQ(board->typeBitboards[6], ~0ull);
+}
+
+TEST(Setup, PlacementSeparatorsAndSkippedCharacters) {
+  auto expected = boardFromFen(KIWIPETE);
+  const char* variants[] = {
+      "r3k2r\\p1ppqpb1\\bn2pnp1\\3PN3\\1p2P3\\2N2Q1p\\PPPBBPPP\\R3K2R w KQkq - 0 1",
+      "r3k2r/p1ppqpb1\\bn2pnp1/3PN3\\1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r3k2r/p1pp0qpb1/bn2pnp1/3PN93/1p2P3/2N2Qx1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1 moves e1g1 e8c8",
+  };
+  for (const char* fen : variants) {
+    SCOPED_TRACE(fen);
+    auto board = boardFromFen(START_FEN);
+    initalizeBoard(*board, fen);
+    EXPECT_TRUE(sameBoard(*board, *expected));
+  }
+}
+
+TEST(Setup, SetupOverwritesEveryField) {
+  auto fresh = boardFromFen(KIWIPETE);
+  // A board that has played moves, castled and holds another position.
+  auto used = boardFromFen(START_FEN);
+  initalizeBoard(*used, "r3k2r/8/8/8/8/8/8/R3K2R b kq - 5 9");
+  UndoRecord undo;
+  applyMove(*used, findMove(*used, "e8g8"), undo);
+  applyMove(*used, findMove(*used, "e1e2"), undo);
+  ASSERT_EQ(used->castled[BLACK], 1);
+  ASSERT_EQ(used->historyLength, 2);
+  initalizeBoard(*used, KIWIPETE);
+  EXPECT_TRUE(sameBoard(*used, *fresh));
+  EXPECT_EQ(used->historyLength, 0);
+  EXPECT_EQ(used->castled[BLACK], 0);
+  EXPECT_EQ(used->colourBitboards[2], ~0ull);
+  EXPECT_EQ(used->typeBitboards[6], ~0ull);
+  // And the same FEN twice gives the same record.
+  initalizeBoard(*used, KIWIPETE);
+  EXPECT_TRUE(sameBoard(*used, *fresh));
+}
+
+TEST(Setup, HashesAndSumsFollowTheMailbox) {
+  const char* fens[] = {KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8"};
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    auto board = boardFromFen(fen);
+    int opening = 0, endgame = 0, pieces = 0;
+    for (int s = 0; s < 64; s++) {
+      opening += PSQTopening[board->mailbox[s]][s];
+      endgame += PSQTendgame[board->mailbox[s]][s];
+      pieces += board->mailbox[s] != EMPTY;
+    }
+    EXPECT_EQ(board->positionHash, xorOfKeys(*board, ZorbistKeys));
+    EXPECT_EQ(board->pawnHash, xorOfKeys(*board, PawnKeys));
+    EXPECT_EQ(board->openingScore, opening);
+    EXPECT_EQ(board->endgameScore, endgame);
+    EXPECT_EQ(board->pieceCount, pieces);
+    EXPECT_TRUE(boardIsConsistent(*board));
+  }
+}
+
+TEST(Setup, HashesIgnoreSideRightsAndEnPassant) {
+  auto a = boardFromFen("r3k2r/8/8/8/4P3/8/8/R3K2R w KQkq - 0 1");
+  auto b = boardFromFen("r3k2r/8/8/8/4P3/8/8/R3K2R b - e3 0 1");
+  EXPECT_EQ(a->positionHash, b->positionHash);
+  EXPECT_EQ(a->pawnHash, b->pawnHash);
+}
+
+// Setup must stay inside the string and the mailbox whatever the text. The
+// text lives in a buffer of exactly its size so that a sanitizer sees any
+// read past it; the stale key history doubles as a canary behind the mailbox.
+TEST(Setup, MalformedFenStaysInBounds) {
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+  const std::string texts[] = {
+      "",
+      " ",
+      "8",
+      "rnbqkbnr",
+      start,
+      start + " ",
+      start + " w",
+      start + " w ",
+      start + " w KQkq",
+      start + " w KQkq ",
+      start + " w KQkq e",
+      start + " w KQkq e3",
+      start + " w KQkq e3 ",
+      start + " w KQkq - ",
+      start + " w KQkq - 1",
+      start + " w KQkq h9 0 1",
+      start + " b KQkq a0 0 1",
+      start + " w KQkq z9 0 1",
+      "ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp"
+      "pppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp"
+      "pppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp"
+      " w - - 0 1",
+      "88888888888888888888888888888888888888888888888888888888888888888888888888888888 w - - 0 1",
+      "////////////////////////////////k w - - 0 1",
+      "\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\\K w - - 0 1",
+      "k7/8/8/8/8/8/8/K7/8/8/8/8/8/8/8/8/8/8/8/8/8/R7 w - - 0 1",
+      "4k3/8/8/8/8/8/8/4K3 w KQkq - 9",
+      "4k3/8/8/8/8/8/8/4K3 w KQkq -",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    auto board = boardFromFen(START_FEN);
+    for (int i = 0; i < KEY_HISTORY_SIZE; i++) board->keyHistory[i] = 0x5A5A5A5A00000000ull + i;
+    auto exact = std::make_unique<char[]>(text.size() + 1);
+    std::memcpy(exact.get(), text.data(), text.size());
+    initalizeBoard(*board, std::string_view(exact.get(), text.size()));
+    for (int i = 0; i < KEY_HISTORY_SIZE; i++)
+      ASSERT_EQ(board->keyHistory[i], 0x5A5A5A5A00000000ull + i) << "key history entry " << i;
+    for (int s = 0; s < 64; s++) {
+      const int code = board->mailbox[s];
+      ASSERT_TRUE(code == EMPTY || (code >= 0 && code <= 21 && (code & 3) < 2)) << s << ": " << code;
+    }
+    EXPECT_EQ(board->historyLength, 0);
+    // A board that the engine accepts must be searchable.
+    if (positionProblem(*board) == nullptr) {
+      EXPECT_LT(board->enPassantSquare, 64);
+      EXPECT_LE(allMoves(*board).size(), static_cast<std::size_t>(MAX_MOVES));
+      (void)perft(*board, 2);
+    }
+  }
+}
+
+TEST(Setup, PositionProblems) {
+  struct Case {
+    const char* fen;
+    bool searchable;
+  };
+  const Case cases[] = {
+      {START_FEN, true},
+      {KIWIPETE, true},
+      {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", true},   // the side to move may be in check
+      {"8/8/8/8/8/8/8/8 w - - 0 1", false},        // no kings
+      {"4k3/8/8/8/8/8/8/8 w - - 0 1", false},      // no white king
+      {"8/8/8/8/8/8/8/4K3 b - - 0 1", false},      // no black king
+      {"4k3/8/8/8/8/8/8/2K1K3 w - - 0 1", false},  // two white kings
+      {"3kk3/8/8/8/8/8/8/4K3 b - - 0 1", false},   // two black kings
+      {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", false},  // black is in check, white to move
+      {"4k3/8/8/8/8/8/3p4/4K3 b - - 0 1", false},  // white is in check by a pawn
+      {"4k3/8/8/8/8/5n2/8/4K3 b - - 0 1", false},  // ... by a knight
+      {"4k3/8/8/8/8/8/8/3qK3 b - - 0 1", false},   // ... by a queen
+  };
+  for (const Case& c : cases) {
+    auto board = boardFromFen(c.fen);
+    const char* problem = positionProblem(*board);
+    if (c.searchable) {
+      EXPECT_EQ(problem, nullptr) << c.fen << ": " << (problem ? problem : "");
+    } else {
+      EXPECT_NE(problem, nullptr) << c.fen;
+      if (problem) {
+        EXPECT_GT(std::strlen(problem), 0u) << c.fen;
+      }
+    }
+  }
+}
+
+TEST(Zorbist, KeysComeFromTheEnginesOwnGenerator) {
+  auto board = boardFromFen(START_FEN);
+  const KeyTable expected = expectedKeys();
+  // Anchors of the sequence, worked out once by hand from the generator.
+  EXPECT_EQ(ZorbistKeys[0][0], 0x4382C6D8A9AEDB88ull);
+  EXPECT_EQ(ZorbistKeys[1][0], 0x6F6F882FDDE7A558ull);
+  EXPECT_EQ(ZorbistKeys[21][63], 0x486AC844341EE209ull);
+  std::set<std::uint64_t> distinct;
+  for (int code = 0; code < 32; code++) {
+    const bool piece = code <= 21 && (code & 3) < 2;
+    for (int s = 0; s < 64; s++) {
+      ASSERT_EQ(ZorbistKeys[code][s], piece ? expected[code][s] : 0) << code << " " << s;
+      if (piece) distinct.insert(ZorbistKeys[code][s]);
+    }
+  }
+  EXPECT_EQ(distinct.size(), 768u);
+}
+
+TEST(Zorbist, PawnKeysHoldOnlyThePawnRows) {
+  auto board = boardFromFen(START_FEN);
+  for (int code = 0; code < 32; code++)
+    for (int s = 0; s < 64; s++)
+      ASSERT_EQ(PawnKeys[code][s], code <= 1 ? ZorbistKeys[code][s] : 0) << code << " " << s;
+}
+
+TEST(Zorbist, SecondInitialisationKeepsTheKeys) {
+  auto board = boardFromFen(START_FEN);
+  const KeyTable before = ZorbistKeys;
+  initalizeZorbist();
+  initalizeBoard(*board, KIWIPETE);
+  EXPECT_EQ(ZorbistKeys, before);
+}
+
+TEST(PrintBoard, StartPosition) {
+  auto board = boardFromFen(START_FEN);
+  const std::string line = "\n     |----|----|----|----|----|----|----|----|";
+  const std::string expected = line + "\n    8|  r |  n |  b |  q |  k |  b |  n |  r |" + line +
+                               "\n    7|  p |  p |  p |  p |  p |  p |  p |  p |" + line +
+                               "\n    6|    |    |    |    |    |    |    |    |" + line +
+                               "\n    5|    |    |    |    |    |    |    |    |" + line +
+                               "\n    4|    |    |    |    |    |    |    |    |" + line +
+                               "\n    3|    |    |    |    |    |    |    |    |" + line +
+                               "\n    2| *P | *P | *P | *P | *P | *P | *P | *P |" + line +
+                               "\n    1| *R | *N | *B | *Q | *K | *B | *N | *R |" + line +
+                               "\n        A    B    C    D    E    F    G    H\n";
+  EXPECT_EQ(captureStdout([&] { printBoard(*board); }), expected);
+}

@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "src/board.h"
+#include "src/castle.h"
+#include "src/move.h"
+#include "src/movegen.h"
+#include "src/psqt.h"
+#include "src/uci.h"
+#include "src/zorbist.h"
+#include "tests/core_helpers.h"
+
+namespace {
+
+constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+// The incremental fields of board equal those of a fresh setup of its position.
+testing::AssertionResult matchesFreshSetup(const Board& board) {
+  static std::unique_ptr<Board> fresh = std::make_unique<Board>();
+  const std::string fen = boardToFen(board);
+  initalizeBoard(*fresh, fen);
+  auto differ = [&](const char* field) {
+    return testing::AssertionFailure() << field << " differs from a fresh setup of " << fen;
+  };
+  if (board.positionHash != fresh->positionHash) return differ("positionHash");
+  if (board.pawnHash != fresh->pawnHash) return differ("pawnHash");
+  if (board.openingScore != fresh->openingScore) return differ("openingScore");
+  if (board.endgameScore != fresh->endgameScore) return differ("endgameScore");
+  if (board.pieceCount != fresh->pieceCount) return differ("pieceCount");
+  for (int c = 0; c < 2; c++)
+    if (board.colourBitboards[c] != fresh->colourBitboards[c]) return differ("colourBitboards");
+  for (int t = 0; t < 6; t++)
+    if (board.typeBitboards[t] != fresh->typeBitboards[t]) return differ("typeBitboards");
+  if (!boardIsConsistent(board)) return differ("consistency");
+  return testing::AssertionSuccess();
+}
+
+// Makes move, checks the board against a fresh setup and the history push,
+// lets inspect look at it, takes the move back and checks that nothing else changed.
+template <typename Inspect>
+void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
+  SCOPED_TRACE(boardToFen(board) + " " + moveText(move));
+  const auto before = std::make_unique<Board>(board);
+  UndoRecord undo;
+  applyMove(board, move, undo);
+  EXPECT_TRUE(matchesFreshSetup(board));
+  EXPECT_EQ(board.sideToMove, !before->sideToMove);
+  EXPECT_EQ(board.historyLength, before->historyLength + 1);
+  EXPECT_EQ(board.keyHistory[before->historyLength], before->positionHash);
+  EXPECT_EQ(board.halfmoveClock, before->halfmoveClock);
+  inspect(*before, board, undo);
+  revertMove(board, move, undo);
+  EXPECT_TRUE(sameBoard(board, *before));
+  EXPECT_TRUE(boardIsConsistent(board));
+}
+
+Move mustFind(const Board& board, const char* text) {
+  const Move move = findMove(board, text);
+  EXPECT_NE(move, 0) << text << " is not generated in " << boardToFen(board);
+  return move;
+}
+
+void play(Board& board, const char* text) {
+  UndoRecord undo;
+  applyMove(board, mustFind(board, text), undo);
+}
+
+}  // namespace
+
+TEST(MoveWord, Encoding) {
+  EXPECT_EQ(moveFrom(0x1184), 4);
+  EXPECT_EQ(moveTo(0x1184), 6);
+  EXPECT_EQ(moveKind(0x1184), MOVE_CASTLE);
+  EXPECT_EQ(makeMove(4, 6, MOVE_CASTLE), 4484);
+  EXPECT_EQ(makeMove(4, 2, MOVE_CASTLE), 4228);
+  EXPECT_EQ(makeMove(60, 62, MOVE_CASTLE), 8124);
+  EXPECT_EQ(makeMove(60, 58, MOVE_CASTLE), 7868);
+  const Move queen = makeMove(52, 60, MOVE_PROMOTION, PROMO_QUEEN);
+  EXPECT_EQ(queen, 0xFF34);
+  EXPECT_EQ(queen & 0xF000, 0xF000);
+  EXPECT_EQ(movePromotion(queen), PROMO_QUEEN);
+  const Move knight = makeMove(52, 60, MOVE_PROMOTION, PROMO_KNIGHT);
+  EXPECT_EQ(knight ^ queen, 0xC000) << "only bits 14-15 differ";
+  EXPECT_EQ(makeMove(27, 20, MOVE_ENPASSANT), 27 | 20 << 6 | 0x2000);
+  EXPECT_EQ(makePiece(KING, BLACK), 21);
+  EXPECT_EQ(pieceType(21), KING);
+  EXPECT_EQ(pieceColour(21), BLACK);
+  EXPECT_EQ(pieceType(EMPTY), 6);
+  EXPECT_EQ(pieceColour(EMPTY), 2);
+}
+
+TEST(MoveText, MoveToStringAndPrintMove) {
+  struct Case {
+    Move move;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0x1184, "e1g1"},
+      {makeMove(4, 2, MOVE_CASTLE), "e1c1"},
+      {makeMove(60, 62, MOVE_CASTLE), "e8g8"},
+      {makeMove(52, 60, MOVE_PROMOTION, PROMO_QUEEN), "e7e8q"},
+      {makeMove(52, 60, MOVE_PROMOTION, PROMO_ROOK), "e7e8r"},
+      {makeMove(52, 60, MOVE_PROMOTION, PROMO_BISHOP), "e7e8b"},
+      {makeMove(52, 60, MOVE_PROMOTION, PROMO_KNIGHT), "e7e8n"},
+      {makeMove(9, 0, MOVE_PROMOTION, PROMO_KNIGHT), "b2a1n"},
+      {makeMove(27, 20, MOVE_ENPASSANT), "d4e3"},
+      {makeMove(0, 63), "a1h8"},
+      {makeMove(63, 0), "h8a1"},
+      {makeMove(12, 28), "e2e4"},
+  };
+  for (const Case& c : cases) {
+    char out[8];
+    std::fill(std::begin(out), std::end(out), '#');
+    moveToString(out, c.move);
+    EXPECT_STREQ(out, c.text);
+    const std::string printed = captureStdout([&] { printMove(c.move); });
+    EXPECT_EQ(printed, std::string(c.text).substr(0, 4)) << "never a promotion letter, no newline";
+  }
+  EXPECT_STREQ(promoteDict, "nbrq");
+}
+
+TEST(MakeMove, PawnDoubleStepFromTheStart) {
+  auto board = boardFromFen(START_FEN);
+  const Move e2e4 = mustFind(*board, "e2e4");
+  makeCheckAndTakeBack(*board, e2e4, [](const Board& before, const Board& after, const UndoRecord& undo) {
+    EXPECT_EQ(after.enPassantSquare, 20);
+    EXPECT_EQ(after.positionHash ^ before.positionHash, ZorbistKeys[0][12] ^ ZorbistKeys[0][28]);
+    EXPECT_EQ(after.pawnHash ^ before.pawnHash, PawnKeys[0][12] ^ PawnKeys[0][28]);
+    EXPECT_EQ(after.keyHistory[0], before.positionHash);
+    EXPECT_EQ(after.historyLength, 1);
+    EXPECT_EQ(after.sideToMove, BLACK);
+    EXPECT_EQ(after.castlingRights, 15);
+    EXPECT_EQ(after.pieceCount, 32);
+    EXPECT_EQ(after.openingScore - before.openingScore, PSQTopening[0][28] - PSQTopening[0][12]);
+    EXPECT_EQ(undo.capturedPiece, EMPTY);
+    EXPECT_EQ(undo.sideToMove, WHITE);
+    EXPECT_EQ(undo.castlingRights, 15);
+    EXPECT_EQ(undo.enPassantSquare, -1);
+    EXPECT_EQ(undo.positionHash, before.positionHash);
+    EXPECT_EQ(undo.pawnHash, before.pawnHash);
+    EXPECT_EQ(undo.pieceCount, 32);
+  });
+}
+
+TEST(MakeMove, EnPassantSquareAfterOtherMoves) {
+  struct Case {
+    const char* before;  // moves played from the start first
+    const char* move;
+    int enPassant;
+  };
+  const Case cases[] = {
+      {"", "g1f3", -1}, {"", "e2e3", -1}, {"e2e4", "e7e5", 44}, {"e2e4", "d7d6", -1}, {"e2e4", "g8f6", -1},
+  };
+  for (const Case& c : cases) {
+    auto board = boardFromFen(START_FEN);
+    if (*c.before) play(*board, c.before);
+    makeCheckAndTakeBack(*board, mustFind(*board, c.move),
+                         [&](const Board&, const Board& after, const UndoRecord&) {
+                           EXPECT_EQ(after.enPassantSquare, c.enPassant) << c.move;
+                         });
+  }
+}
+
+TEST(MakeMove, Castling) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    int side, kingFrom, kingTo, rookFrom, rookTo, rights;
+  };
+  const Case cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", WHITE, 4, 6, 7, 5, 12},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", WHITE, 4, 2, 0, 3, 12},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8", BLACK, 60, 62, 63, 61, 3},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", BLACK, 60, 58, 56, 59, 3},
+      {KIWIPETE, "e1g1", WHITE, 4, 6, 7, 5, 12},
+  };
+  for (const Case& c : cases) {
+    auto board = boardFromFen(c.fen);
+    const Move move = mustFind(*board, c.move);
+    EXPECT_EQ(moveKind(move), MOVE_CASTLE) << c.move;
+    makeCheckAndTakeBack(*board, move, [&](const Board& before, const Board& after, const UndoRecord&) {
+      EXPECT_EQ(after.castled[c.side], 1);
+      EXPECT_EQ(after.castled[!c.side], 0);
+      EXPECT_EQ(after.mailbox[c.kingTo], makePiece(KING, c.side));
+      EXPECT_EQ(after.mailbox[c.rookTo], makePiece(ROOK, c.side));
+      EXPECT_EQ(after.mailbox[c.kingFrom], EMPTY);
+      EXPECT_EQ(after.mailbox[c.rookFrom], EMPTY);
+      EXPECT_EQ(after.castlingRights, c.rights);
+      EXPECT_EQ(after.enPassantSquare, -1);
+      EXPECT_EQ(after.pieceCount, before.pieceCount);
+      EXPECT_EQ(after.pawnHash, before.pawnHash);
+    });
+    EXPECT_EQ(board->castled[c.side], 0);
+  }
+}
+
+TEST(MakeMove, CastlingRightsFollowTheFromSquare) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    int rights;
+  };
+  const Case cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1b1", 13},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1g1", 14},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f1", 12},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1d2", 12},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8g8", 11},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "a8b8", 7},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8d7", 3},
+      // Taking a rook on its corner leaves the victim's right in place.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h8", 14},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", 13},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8h1", 11},
+      {"r3k2r/1P6/8/8/8/8/8/4K3 w kq - 0 1", "b7a8q", 12},
+      {"4k3/8/8/8/8/8/1p6/R3K3 b Q - 0 1", "b2a1n", 2},
+      {"4k3/8/8/8/3p4/8/4P3/R3K2R w KQ - 0 1", "e2e4", 3},
+  };
+  for (const Case& c : cases) {
+    auto board = boardFromFen(c.fen);
+    makeCheckAndTakeBack(
+        *board, mustFind(*board, c.move), [&](const Board&, const Board& after, const UndoRecord&) {
+          EXPECT_EQ(after.castlingRights, c.rights) << c.fen << " " << c.move;
+          EXPECT_EQ(after.castled[WHITE] + after.castled[BLACK], 0) << "a king's normal move is no castle";
+        });
+  }
+}
+
+TEST(MakeMove, EnPassantCapture) {
+  struct Case {
+    const char* fen;
+    const char* push;
+    const char* capture;
+    int captureSquare, capturedCode, target;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/3p4/8/4P3/4K3 w KQ - 0 1", "e2e4", "d4e3", 28, 0, 20},
+      {"4k3/8/8/8/5p2/8/4P3/4K3 w - - 0 1", "e2e4", "f4e3", 28, 0, 20},
+      {"4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1", "d7d5", "e5d6", 35, 1, 43},
+      {"4k3/7p/8/6P1/8/8/8/4K3 b - - 0 1", "h7h5", "g5h6", 39, 1, 47},
+  };
+  for (const Case& c : cases) {
+    auto board = boardFromFen(c.fen);
+    play(*board, c.push);
+    const Move capture = mustFind(*board, c.capture);
+    EXPECT_EQ(moveKind(capture), MOVE_ENPASSANT) << c.capture;
+    const int rights = board->castlingRights;
+    makeCheckAndTakeBack(*board, capture,
+                         [&](const Board& before, const Board& after, const UndoRecord& undo) {
+                           EXPECT_EQ(after.mailbox[c.captureSquare], EMPTY);
+                           EXPECT_EQ(after.mailbox[c.target], makePiece(PAWN, before.sideToMove));
+                           EXPECT_EQ(after.mailbox[moveFrom(capture)], EMPTY);
+                           EXPECT_EQ(after.pieceCount, before.pieceCount - 1);
+                           EXPECT_EQ(undo.capturedPiece, c.capturedCode);
+                           EXPECT_EQ(after.enPassantSquare, -1);
+                           EXPECT_EQ(after.castlingRights, rights);
+                         });
+  }
+}
+
+TEST(MakeMove, Promotions) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    int to, promotedCode, capturedCode;
+  };
+  const Case cases[] = {
+      {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "c7b8q", 57, 16, 5},
+      {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "a7b8r", 57, 12, 5},
+      {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "a7a8n", 56, 4, EMPTY},
+      {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "c7c8b", 58, 8, EMPTY},
+      {"4k3/8/8/8/8/8/p1p5/1N2K3 b - - 0 1", "a2b1r", 1, 13, 4},
+      {"4k3/8/8/8/8/8/p1p5/1N2K3 b - - 0 1", "c2c1q", 2, 17, EMPTY},
+  };
+  for (const Case& c : cases) {
+    auto board = boardFromFen(c.fen);
+    const Move move = mustFind(*board, c.move);
+    EXPECT_EQ(moveKind(move), MOVE_PROMOTION) << c.move;
+    makeCheckAndTakeBack(*board, move, [&](const Board& before, const Board& after, const UndoRecord& undo) {
+      const Bitboard from = 1ull << moveFrom(move), to = 1ull << c.to;
+      EXPECT_EQ(after.mailbox[c.to], c.promotedCode);
+      EXPECT_EQ(after.pieceCount, before.pieceCount - (c.capturedCode != EMPTY));
+      EXPECT_EQ(after.typeBitboards[PAWN] & from, 0u);
+      EXPECT_NE(after.typeBitboards[pieceType(c.promotedCode)] & to, 0u);
+      if (c.capturedCode != EMPTY) {
+        EXPECT_EQ(after.typeBitboards[pieceType(c.capturedCode)] & to, 0u);
+        EXPECT_EQ(after.colourBitboards[pieceColour(c.capturedCode)] & to, 0u);
+      }
+      EXPECT_EQ(undo.capturedPiece, c.capturedCode);
+      EXPECT_EQ(after.enPassantSquare, -1);
+    });
+  }
+}
+
+TEST(MakeMove, PawnTakesPawn) {
+  auto board = boardFromFen("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
+  makeCheckAndTakeBack(*board, mustFind(*board, "e4d5"),
+                       [](const Board&, const Board& after, const UndoRecord& undo) {
+                         EXPECT_EQ(after.typeBitboards[PAWN], 1ull << 35);
+                         EXPECT_EQ(undo.capturedPiece, 1);
+                       });
+  EXPECT_EQ(board->typeBitboards[PAWN], (1ull << 35) | (1ull << 28));
+}
+
+TEST(MakeMove, CastleTables) {
+  for (int s = 0; s < 64; s++) {
+    int expected = 15;
+    if (s == 0) expected = 13;
+    if (s == 4) expected = 12;
+    if (s == 7) expected = 14;
+    if (s == 56) expected = 7;
+    if (s == 60) expected = 3;
+    if (s == 63) expected = 11;
+    EXPECT_EQ(CastleMask[s], expected) << s;
+  }
+  EXPECT_EQ(RookFromLookupTable[0], -4);
+  EXPECT_EQ(RookFromLookupTable[4], 3);
+  EXPECT_EQ(RookToLookupTable[0], -1);
+  EXPECT_EQ(RookToLookupTable[4], 1);
+}
+
+// Random legal games from several positions with a fixed seed: every
+// generated move, legal or not, is made, checked against a fresh setup and
+// taken back; then a random legal move is played.
+TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
+  const char* fens[] = {
+      START_FEN,
+      KIWIPETE,
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+      "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+      "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+      "4k3/2p1p1p1/8/1P1P1P2/2p1p1p1/8/1P1P1P2/4K3 w - - 0 1",
+  };
+  std::mt19937 random(12345);
+  int kinds[4] = {}, captures = 0, capturingPromotions = 0, positions = 0;
+  for (const char* fen : fens) {
+    for (int game = 0; game < 3; game++) {
+      auto board = boardFromFen(fen);
+      for (int ply = 0; ply < 80; ply++) {
+        positions++;
+        std::vector<Move> legal;
+        for (Move move : allMoves(*board)) {
+          kinds[moveKind(move) >> 12]++;
+          if (board->mailbox[moveTo(move)] != EMPTY && moveKind(move) != MOVE_CASTLE) {
+            captures++;
+            if (moveKind(move) == MOVE_PROMOTION) capturingPromotions++;
+          }
+          makeCheckAndTakeBack(*board, move, [&](const Board&, const Board& after, const UndoRecord&) {
+            if (isNotInCheck(after, !after.sideToMove)) legal.push_back(move);
+          });
+          if (HasFailure()) return;
+        }
+        if (legal.empty()) break;
+        UndoRecord undo;
+        applyMove(*board, legal[random() % legal.size()], undo);
+      }
+    }
+  }
+  EXPECT_GT(positions, 1000);
+  EXPECT_GT(kinds[0], 10000);
+  EXPECT_GT(kinds[MOVE_CASTLE >> 12], 20);
+  EXPECT_GT(kinds[MOVE_ENPASSANT >> 12], 5);
+  EXPECT_GT(kinds[MOVE_PROMOTION >> 12], 100);
+  EXPECT_GT(captures, 1000);
+  EXPECT_GT(capturingPromotions, 10);
+}
+
+// A long line made move by move, then taken back in reverse order, ends where it began.
+TEST(MakeMove, LongLineTakenBackRestoresTheBoard) {
+  std::mt19937 random(99);
+  for (const char* fen : {START_FEN, KIWIPETE, "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1"}) {
+    auto board = boardFromFen(fen);
+    const auto start = std::make_unique<Board>(*board);
+    std::vector<std::pair<Move, UndoRecord>> line;
+    std::vector<std::unique_ptr<Board>> states;
+    for (int ply = 0; ply < 200; ply++) {
+      std::vector<Move> legal;
+      for (Move move : allMoves(*board)) {
+        UndoRecord undo;
+        applyMove(*board, move, undo);
+        if (isNotInCheck(*board, !board->sideToMove)) legal.push_back(move);
+        revertMove(*board, move, undo);
+      }
+      if (legal.empty()) break;
+      states.push_back(std::make_unique<Board>(*board));
+      line.emplace_back(legal[random() % legal.size()], UndoRecord{});
+      applyMove(*board, line.back().first, line.back().second);
+    }
+    ASSERT_GT(line.size(), 20u);
+    EXPECT_EQ(board->historyLength, static_cast<int>(line.size()));
+    for (std::size_t i = 0; i < line.size(); i++) EXPECT_EQ(board->keyHistory[i], states[i]->positionHash);
+    while (!line.empty()) {
+      revertMove(*board, line.back().first, line.back().second);
+      line.pop_back();
+      ASSERT_TRUE(sameBoard(*board, *states.back())) << fen << " after taking back to ply " << line.size();
+      states.pop_back();
+    }
+    EXPECT_TRUE(sameBoard(*board, *start));
+  }
+}

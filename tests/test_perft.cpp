@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src/board.h"
+#include "src/movegentest.h"
+#include "tests/core_helpers.h"
+
+namespace {
+
+constexpr const char* START_LINE_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ";
+constexpr const char* POSITION3_FEN = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 ";
+
+std::string dataFile(const char* name) { return std::string(VARNOCK_SOURCE_DIR) + "/tests/data/" + name; }
+
+// A file with exactly this text, removed again when the test ends.
+struct TempFile {
+  std::filesystem::path path;
+  explicit TempFile(const std::string& text) {
+    static int serial = 0;
+    path = std::filesystem::temp_directory_path() /
+           ("varnock-perft-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".txt");
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  ~TempFile() { std::filesystem::remove(path); }
+};
+
+struct SuiteRun {
+  bool result;
+  std::string output;
+};
+
+SuiteRun runSuite(const std::string& path) {
+  SuiteRun run{};
+  run.output = captureStdout([&] { run.result = moveGenTest(path.c_str()); });
+  return run;
+}
+
+// Everything up to and including the node total; the timing lines are
+// checked for their form only.
+std::string withoutTiming(const std::string& output) {
+  static const std::regex timing("Seconds: [0-9]+\\.[0-9]{6}\nMNPS   : [^\n]*$");
+  std::smatch match;
+  if (!std::regex_search(output, match, timing)) return "<no timing lines in>\n" + output;
+  return output.substr(0, match.position(0));
+}
+
+std::string summary(int passed, int failed, std::uint64_t nodes) {
+  return "\n\nPassed : " + std::to_string(passed) + "\nFailed : " + std::to_string(failed) +
+         "\nNodes  : " + std::to_string(nodes) + "\n";
+}
+
+}  // namespace
+
+TEST(Perft, PublishedCountsAtSmallDepths) {
+  struct Case {
+    const char* fen;
+    std::vector<std::uint64_t> counts;  // from depth 1
+  };
+  const Case cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {20, 400, 8902}},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {48, 2039, 97862}},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", {14, 191, 2812, 43238}},
+      {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", {6, 264, 9467}},
+      {"r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", {6, 264, 9467}},
+      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", {44, 1486, 62379}},
+      {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", {46, 2079, 89890}},
+  };
+  for (const Case& c : cases) {
+    auto board = boardFromFen(c.fen);
+    const auto before = std::make_unique<Board>(*board);
+    EXPECT_EQ(perft(*board, 0), 1u) << c.fen;
+    for (std::size_t d = 0; d < c.counts.size(); d++)
+      EXPECT_EQ(perft(*board, static_cast<int>(d + 1)), c.counts[d]) << c.fen << " depth " << d + 1;
+    EXPECT_TRUE(sameBoard(*board, *before)) << c.fen;
+  }
+}
+
+TEST(MoveGenTest, ExampleLine) {
+  const SuiteRun run = runSuite(dataFile("perft_example.txt"));
+  EXPECT_TRUE(run.result);
+  const std::string fen = START_LINE_FEN;
+  EXPECT_EQ(withoutTiming(run.output), "PASSED " + fen + " 20 of 20\n" + "PASSED " + fen + " 400 of 400\n" +
+                                           "PASSED " + fen + " 8902 of 8902\n" + summary(3, 0, 9322));
+  EXPECT_NE(run.output.back(), '\n') << "the speed line ends without a line feed";
+}
+
+TEST(MoveGenTest, WrongCountsPrintFoundThenExpected) {
+  const SuiteRun run = runSuite(dataFile("perft_wrong.txt"));
+  EXPECT_FALSE(run.result);
+  const std::string start = START_LINE_FEN, third = POSITION3_FEN;
+  EXPECT_EQ(withoutTiming(run.output), "PASSED " + start + " 20 of 20\n" + "FAILED " + start +
+                                           " 400 of 401\n" + "FAILED " + third + " 14 of 13\n" + "PASSED " +
+                                           third + " 191 of 191\n" + summary(2, 2, 20 + 400 + 14 + 191));
+}
+
+TEST(MoveGenTest, EmptyFilePrintsOnlyTheSummary) {
+  const SuiteRun run = runSuite(dataFile("perft_empty.txt"));
+  EXPECT_TRUE(run.result);
+  EXPECT_EQ(withoutTiming(run.output), summary(0, 0, 0));
+}
+
+TEST(MoveGenTest, LineEndings) {
+  const std::string start = START_LINE_FEN;
+  struct Case {
+    const char* name;
+    std::string text, expected;
+    bool result;
+  };
+  const Case cases[] = {
+      {"carriage return before the line feed", start + ";D1 20 ;D2 400\r\n",
+       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420), true},
+      {"no line feed after the last line", start + ";D1 20",
+       "PASSED " + start + " 20 of 20\n" + summary(1, 0, 20), true},
+      {"a blank before the line feed adds a count of 0", start + ";D1 20 \n",
+       "PASSED " + start + " 20 of 20\nFAILED " + start + " 400 of 0\n" + summary(1, 1, 420), false},
+      {"the depth digit is not read", start + ";D7 20 ;D1 400\n",
+       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420), true},
+      {"two lines", start + ";D1 20\n" + POSITION3_FEN + ";D1 14 ;D2 191\n",
+       "PASSED " + start + " 20 of 20\nPASSED " + std::string(POSITION3_FEN) + " 14 of 14\nPASSED " +
+           POSITION3_FEN + " 191 of 191\n" + summary(3, 0, 225),
+       true},
+  };
+  for (const Case& c : cases) {
+    TempFile file(c.text);
+    const SuiteRun run = runSuite(file.path.string());
+    EXPECT_EQ(withoutTiming(run.output), c.expected) << c.name;
+    EXPECT_EQ(run.result, c.result) << c.name;
+  }
+}
+
+TEST(MoveGenTest, MissingFile) {
+  const SuiteRun run = runSuite(dataFile("no-such-file.txt"));
+  EXPECT_FALSE(run.result);
+  EXPECT_EQ(run.output.find("PASSED"), std::string::npos);
+}
+
+// The shipped suite: one line per position, each count after ";Dk " with k
+// counting up from 1, a line feed straight after the last count, and the
+// shallow depths right.
+TEST(MoveGenTest, ShippedSuiteIsWellFormed) {
+  std::ifstream in(std::string(VARNOCK_SOURCE_DIR) + "/perfttests.txt", std::ios::binary);
+  ASSERT_TRUE(in) << "perfttests.txt is missing";
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string content = text.str();
+  ASSERT_FALSE(content.empty());
+  EXPECT_EQ(content.back(), '\n');
+  EXPECT_EQ(content.find("\n\n"), std::string::npos) << "no blank line";
+  EXPECT_EQ(content.find('\r'), std::string::npos);
+  const std::regex lineForm(
+      "([^;]+ [wb] [KQkq-]+ [a-h1-8-]+ [0-9]+ [0-9]+) ((;D[0-9] [0-9]+ )*;D[0-9] [0-9]+)");
+  const std::regex field(";D([0-9]) ([0-9]+)");
+  std::istringstream lines(content);
+  int positions = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, lineForm)) << line;
+    positions++;
+    auto board = boardFromFen(match[1].str());
+    const std::string fields = match[2].str();
+    int depth = 0;
+    for (auto it = std::sregex_iterator(fields.begin(), fields.end(), field); it != std::sregex_iterator();
+         ++it) {
+      depth++;
+      EXPECT_EQ(std::stoi((*it)[1].str()), depth) << line;
+      const std::uint64_t expected = std::stoull((*it)[2].str());
+      if (expected < 100000) {
+        EXPECT_EQ(perft(*board, depth), expected) << line << " depth " << depth;
+      }
+    }
+    EXPECT_GE(depth, 5) << line;
+  }
+  EXPECT_GE(positions, 7);
+}

@@ -1,0 +1,411 @@
+// The protocol loop and the command-line entries, end to end through the
+// built engine, plus position setup through its own entry point.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src/board.h"
+#include "src/uci.h"
+#include "tests/core_helpers.h"
+
+namespace {
+
+struct EngineRun {
+  std::string out, err;
+  int status;  // exit status, or -signal when the engine was killed
+};
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the engine with args, input on its standard input, in directory cwd
+// (the current one when empty). A hung engine is killed after a minute.
+EngineRun runEngine(const std::vector<std::string>& args, const std::string& input,
+                    const std::string& cwd = "") {
+  static int serial = 0;
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("varnock-proto-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+  std::filesystem::create_directories(dir);
+  const auto inPath = dir / "in", outPath = dir / "out", errPath = dir / "err";
+  std::ofstream(inPath, std::ios::binary) << input;
+
+  std::vector<std::string> argvStrings = {VARNOCK_BINARY};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(inPath.c_str(), O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    alarm(60);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  EngineRun run{readFile(outPath), readFile(errPath), WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw)};
+  std::filesystem::remove_all(dir);
+  return run;
+}
+
+EngineRun runLines(const std::string& input) { return runEngine({}, input); }
+
+int lineCount(const std::string& text) {
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
+// A refused line: status 1, nothing on standard output, one line on standard error.
+testing::AssertionResult refused(const EngineRun& run) {
+  if (run.status == 1 && run.out.empty() && lineCount(run.err) == 1 && run.err.back() == '\n' &&
+      run.err.size() > 1)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "status " << run.status << ", stdout \"" << run.out << "\", stderr \""
+                                     << run.err << "\"";
+}
+
+std::string shuffles(int plies) {
+  static const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  std::string list;
+  for (int i = 0; i < plies; i++) list += std::string(i ? " " : "") + cycle[i % 4];
+  return list;
+}
+
+}  // namespace
+
+TEST(Protocol, UciHandshake) {
+  const EngineRun run = runLines("uci\n");
+  EXPECT_EQ(run.out, "id name Varnock\nid author Brisendal\nuciok\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(runLines("uci\r\n").out, "id name Varnock\nid author Brisendal\nuciok\n");
+}
+
+TEST(Protocol, IsReady) {
+  for (const char* input : {"isready\n", "isready\r\n", "isready\rtrailing text\n", "isready"}) {
+    const EngineRun run = runLines(input);
+    EXPECT_EQ(run.out, "readyok\n") << input;
+    EXPECT_EQ(run.err, "") << input;
+    EXPECT_EQ(run.status, 1) << input;
+  }
+  EXPECT_EQ(runLines("isready\nisready\nuci\nisready\n").out,
+            "readyok\nreadyok\nid name Varnock\nid author Brisendal\nuciok\nreadyok\n");
+}
+
+// Lines that must be taken without a word in reply, after which the loop goes on.
+TEST(Protocol, SilentLines) {
+  const char* lines[] = {
+      "uci ",
+      " uci",
+      "UCI",
+      "isready ",
+      "ucinewgame",
+      "debug",
+      "debug on",
+      "debugging",
+      "setoption name Hash value 64",
+      "setoption",
+      "register",
+      "register later",
+      "ponderhit",
+      "stop",
+      "",
+      "   ",
+      "hello world",
+      "\r",
+      "position startpos",
+      "positionx startpos",
+      "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "position startpos moves e2e4 e7e5 g1f3",
+      "position startpos moves",
+      "position startpos moves ",
+      "position startpos moves e2e4   e7e5  ",
+      "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1",
+      "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8q e8e7",
+      "position fen 4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1 moves e2e4 d4e3",
+  };
+  for (const char* line : lines) {
+    const EngineRun run = runLines(std::string(line) + "\nisready\n");
+    EXPECT_EQ(run.out, "readyok\n") << '"' << line << '"';
+    EXPECT_EQ(run.err, "") << '"' << line << '"';
+    EXPECT_EQ(run.status, 1) << '"' << line << '"';
+  }
+}
+
+TEST(Protocol, QuitAndEndOfInput) {
+  for (const char* input : {"quit\n", "quit\nisready\n", "", "ucinewgame\n", "quit"}) {
+    const EngineRun run = runLines(input);
+    EXPECT_EQ(run.out, "") << input;
+    EXPECT_EQ(run.err, "") << input;
+    EXPECT_EQ(run.status, 1) << input;
+  }
+  const EngineRun run = runLines("isready\nquit\nisready\n");
+  EXPECT_EQ(run.out, "readyok\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(runLines("quit \nisready\n").out, "readyok\n") << "quit needs the exact word";
+}
+
+// Each of these ends the engine with status 1, stdout untouched, and one line
+// on stderr that says what was wrong; nothing after it is read.
+TEST(Protocol, RefusedPositions) {
+  const char* lines[] = {
+      "position",
+      "position ",
+      "positionx",
+      "position startpo",
+      "position fen",
+      "position fen ",
+      "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
+      "position fen 4k3/8/8/8/8/8/8/8 w - - 0 1",
+      "position fen 8/8/8/8/8/8/8/4K3 b - - 0 1",
+      "position fen 4k3/8/8/8/8/8/8/2K1K3 w - - 0 1",
+      "position fen 3kk3/8/8/8/8/8/8/4K3 w - - 0 1",
+      "position fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1",
+      "position fen qQQQQQQk/Q5Q1/Q6Q/Q6Q/Q3Q2Q/Q6Q/QQ5Q/KqQQQQQq w - - 0 1",
+      // Moves that leave the mover's own king attacked.
+      "position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3",
+      "position fen 4k3/8/8/8/8/8/3r4/4K3 w - - 0 1 moves e1d1",
+      "position fen 4k3/8/8/8/8/8/6r1/R3K2R w KQ - 0 1 moves e1g1",
+      "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8q e8d8",
+      "position startpos moves e2e4 f7f6 d1h5 e8f7",
+      "position fen 4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1 moves e2e4 d4e3 e1f2",
+      // Texts that match no generated move.
+      "position startpos moves e2e5",
+      "position startpos moves e7e5",
+      "position startpos moves e2e9",
+      "position startpos moves i2i4",
+      "position startpos moves e2e",
+      "position startpos moves e2e4q",
+      "position startpos moves E2E4",
+      "position startpos moves  e2e4",
+      "position startpos moves e2e4 e7e5 g1f3 g1f3",
+      "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8Q",
+      "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8",
+      "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8k",
+      "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1h1",
+  };
+  for (const char* line : lines) {
+    EXPECT_TRUE(refused(runLines(std::string(line) + "\nisready\n"))) << '"' << line << '"';
+  }
+}
+
+TEST(Protocol, LongMoveListIsReadWhole) {
+  // A line cut at 2047 characters would end in half a move text.
+  const std::string list = shuffles(600);
+  ASSERT_GT(list.size(), 2047u);
+  EngineRun run = runLines("position startpos moves " + list + " e2e4 d7d5 e4d5\nisready\n");
+  EXPECT_EQ(run.out, "readyok\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);
+  // The end of the line is played too: e4e5 runs into the pawn on e5.
+  EXPECT_TRUE(refused(runLines("position startpos moves " + list + " e2e4 e7e5 e4e5\nisready\n")));
+  // A line ends at its first line feed and is cut at its first carriage return.
+  run = runLines("position startpos moves " + list + "\rgarbage\nisready\n");
+  EXPECT_EQ(run.out, "readyok\n");
+  EXPECT_EQ(run.err, "");
+}
+
+// More moves than the key history holds: the engine neither crashes nor
+// writes past the history; it either plays the list or refuses the line.
+TEST(Protocol, MoveListLongerThanTheKeyHistory) {
+  const EngineRun run = runLines("position startpos moves " + shuffles(3000) + "\nisready\n");
+  EXPECT_EQ(run.status, 1);
+  if (run.out == "readyok\n") {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_TRUE(refused(run));
+  }
+}
+
+TEST(SetupPosition, MoveListsPlayed) {
+  auto board = boardFromFen(START_FEN);
+  ASSERT_EQ(setupPosition(*board, "position startpos moves e2e4 e7e5 g1f3"), "");
+  EXPECT_EQ(board->sideToMove, BLACK);
+  EXPECT_EQ(board->historyLength, 3);
+  EXPECT_EQ(board->enPassantSquare, -1);
+  EXPECT_EQ(board->mailbox[21], makePiece(KNIGHT, WHITE));
+  EXPECT_EQ(board->keyHistory[0], boardFromFen(START_FEN)->positionHash);
+
+  ASSERT_EQ(setupPosition(*board, "position startpos moves e2e4"), "");
+  EXPECT_EQ(board->enPassantSquare, 20);
+  EXPECT_EQ(board->historyLength, 1);
+
+  struct Case {
+    const char* line;
+    int historyLength, side;
+  };
+  const Case cases[] = {
+      {"position startpos", 0, WHITE},
+      {"position startpos moves", 0, WHITE},
+      {"position startpos moves ", 0, WHITE},
+      {"position startpos moves e2e4   e7e5  ", 2, WHITE},
+      {"positionx startpos moves e2e4", 1, BLACK},
+      {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8q", 1, BLACK},
+      {"position fen 4k3/P7/8/8/8/8/8/4K3 b - - 0 1", 0, BLACK},
+      {"position startpos fen 4k3/P7/8/8/8/8/8/4K3 b - - 0 1", 0, BLACK},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(setupPosition(*board, c.line), "") << c.line;
+    EXPECT_EQ(board->historyLength, c.historyLength) << c.line;
+    EXPECT_EQ(board->sideToMove, c.side) << c.line;
+  }
+  ASSERT_EQ(setupPosition(*board, "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8n"), "");
+  EXPECT_EQ(board->mailbox[56], makePiece(KNIGHT, WHITE));
+  ASSERT_EQ(setupPosition(*board, "position fen 4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1 moves e2e4 d4e3"), "");
+  EXPECT_EQ(board->mailbox[28], EMPTY);
+  EXPECT_EQ(board->mailbox[20], makePiece(PAWN, BLACK));
+  EXPECT_EQ(board->pieceCount, 3);
+  ASSERT_EQ(setupPosition(*board, "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1"), "");
+  EXPECT_EQ(board->castled[WHITE], 1);
+  EXPECT_EQ(board->mailbox[5], makePiece(ROOK, WHITE));
+}
+
+TEST(SetupPosition, RefusedLinesSayWhy) {
+  const char* lines[] = {
+      "position",
+      "position fen",
+      "position fen ",
+      "position fen 4k3/8/8/8/8/8/8/8 w - - 0 1",
+      "position fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1",
+      "position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3",
+      "position startpos moves e2e5",
+      "position startpos moves  e2e4",
+      "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8Q",
+  };
+  for (const char* line : lines) {
+    auto board = boardFromFen(START_FEN);
+    EXPECT_NE(setupPosition(*board, line), "") << line;
+  }
+}
+
+TEST(SetupPosition, LongMoveListCountsEveryMove) {
+  auto board = boardFromFen(START_FEN);
+  ASSERT_EQ(setupPosition(*board, "position startpos moves " + shuffles(600) + " e2e4 d7d5 e4d5"), "");
+  EXPECT_EQ(board->historyLength, 603);
+  EXPECT_EQ(board->sideToMove, BLACK);
+  EXPECT_EQ(board->mailbox[35], makePiece(PAWN, WHITE));
+  for (int i = 0; i < 600; i += 4) ASSERT_EQ(board->keyHistory[i], board->keyHistory[0]) << i;
+}
+
+// The key history keeps the latest positions of a game longer than it holds.
+TEST(SetupPosition, MoveListLongerThanTheKeyHistory) {
+  auto board = boardFromFen(START_FEN);
+  ASSERT_EQ(setupPosition(*board, "position startpos moves " + shuffles(3001)), "");
+  // The four positions of the knight cycle, by plies played.
+  std::uint64_t cycle[4];
+  for (int i = 0; i < 4; i++) {
+    auto position = boardFromFen(START_FEN);
+    ASSERT_EQ(setupPosition(*position, "position startpos moves " + shuffles(i)), "");
+    cycle[i] = position->positionHash;
+  }
+  EXPECT_EQ(board->positionHash, cycle[3001 % 4]);
+  EXPECT_EQ(board->sideToMove, BLACK);
+  EXPECT_LE(board->historyLength, KEY_HISTORY_SIZE);
+  EXPECT_GE(board->historyLength, 100) << "enough of the game for repetitions";
+  // Entry h - 1 - k holds the position k + 1 plies back.
+  for (int k = 0; k < board->historyLength; k++)
+    ASSERT_EQ(board->keyHistory[board->historyLength - 1 - k], cycle[(3001 - 1 - k) % 4]) << k;
+}
+
+TEST(CommandLine, PerftDivide) {
+  const EngineRun run = runEngine({"perft", "3"}, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "a2a3: 380\nb2b3: 420\nc2c3: 420\nd2d3: 539\ne2e3: 599\nf2f3: 380\ng2g3: 420\nh2h3: 380\n"
+            "a2a4: 420\nb2b4: 421\nc2c4: 441\nd2d4: 560\ne2e4: 600\nf2f4: 401\ng2g4: 421\nh2h4: 420\n"
+            "b1a3: 400\nb1c3: 440\ng1f3: 440\ng1h3: 400\n\nNodes searched: 8902\n");
+}
+
+TEST(CommandLine, PerftOfAFen) {
+  const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  EngineRun run = runEngine({"perft", "2", kiwipete}, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(lineCount(run.out), 48 + 2);
+  EXPECT_NE(run.out.find("\n\nNodes searched: 2039\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(0, 6), "a2a3: ");
+
+  run = runEngine(
+      {"perft", "2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R", "w", "KQkq", "-", "0", "1"},
+      "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\n\nNodes searched: 2039\n"), std::string::npos) << run.out;
+
+  run = runEngine({"perft", "1", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(lineCount(run.out), 14 + 2);
+  EXPECT_NE(run.out.find("\n\nNodes searched: 14\n"), std::string::npos) << run.out;
+}
+
+TEST(CommandLine, BadArguments) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"perft"},
+      {"perft", "x"},
+      {"perft", "-1"},
+      {"perft", "3x"},
+      {"perft", ""},
+      {"perft", "1", "8/8/8/8/8/8/8/8 w - - 0 1"},
+      {"perft", "1", "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1"},
+      {"frobnicate"},
+      {"movegentest", "/no/such/file.txt"},
+  };
+  for (const auto& args : cases) {
+    const EngineRun run = runEngine(args, "");
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    EXPECT_NE(run.status, 0) << joined;
+    EXPECT_GT(run.status, 0) << joined << "(not killed by a signal)";
+    EXPECT_EQ(run.out, "") << joined;
+    EXPECT_EQ(lineCount(run.err), 1) << joined << ": " << run.err;
+  }
+}
+
+TEST(CommandLine, MoveGenTest) {
+  const std::string data = std::string(VARNOCK_SOURCE_DIR) + "/tests/data/";
+  const std::string fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ";
+  const std::string passed = "PASSED " + fen + " 20 of 20\nPASSED " + fen + " 400 of 400\nPASSED " + fen +
+                             " 8902 of 8902\n\n\nPassed : 3\nFailed : 0\nNodes  : 9322\nSeconds: ";
+  EngineRun run = runEngine({"movegentest", data + "perft_example.txt"}, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.substr(0, passed.size()), passed);
+
+  // Without a file argument it reads perfttests.txt in the working directory.
+  const auto dir = std::filesystem::temp_directory_path() / ("varnock-suite-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(data + "perft_example.txt", dir / "perfttests.txt",
+                             std::filesystem::copy_options::overwrite_existing);
+  run = runEngine({"movegentest"}, "", dir.string());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.substr(0, passed.size()), passed);
+  std::filesystem::remove_all(dir);
+
+  run = runEngine({"movegentest", data + "perft_wrong.txt"}, "");
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.out.find("Failed : 2\n"), std::string::npos) << run.out;
+}
