@@ -81,7 +81,15 @@ int runMoveGenTestCommand(int argc, char** argv) {
     std::fputs("usage: varnock movegentest [FILE]\n", stderr);
     return 2;
   }
-  const bool passed = argc == 1 ? moveGenTest(argv[0]) : moveGenTest();
+  const char* path = argc == 1 ? argv[0] : "perfttests.txt";
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) {
+    std::fprintf(stderr, "cannot open %s\n", path);
+    return 2;
+  }
+  std::fclose(file);
+  const bool passed = moveGenTest(path);
+  // The summary's last line has no line end of its own.
   std::printf("\n");
   return passed ? 0 : 1;
 }

@@ -78,7 +78,7 @@ bool moveGenTest(const char* path) {
 
   const double elapsed = processMilliseconds() - start;
   const double seconds = elapsed / 1000.0;
-  std::printf("\n");
+  std::printf("\n\n");
   std::printf("Passed : %d\n", passed);
   std::printf("Failed : %d\n", failed);
   std::printf("Nodes  : %" PRIu64 "\n", nodes);
