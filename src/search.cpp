@@ -79,9 +79,7 @@ void updateHistory(int best, int beta, Move bestMove, const Move* searchedMoves,
   }
 }
 
-
-void evaluateMoves(const Board& board, int* values, const Move* moves, int size, int height,
-                   Move tableMove) {
+void evaluateMoves(const Board& board, int* values, const Move* moves, int size, int height, Move tableMove) {
   const auto& killers = KillerMoves[height];
   for (int i = 0; i < size; i++) {
     const Move m = moves[i];
@@ -408,10 +406,9 @@ Move getBestMove(SearchRequest& request) {
     previousScore = score;
 
     const auto elapsed = static_cast<int>(getRealTime() - request.startTime);
-    const std::uint64_t hashfull =
-        std::uint64_t{Table.used} * 1000 / (std::uint64_t{Table.numBuckets} * 4);
-    std::printf("info depth %d score cp %d time %d nodes %" PRId64 " hashfull %d pv ", depth, score,
-                elapsed, TotalNodes, static_cast<int>(hashfull));
+    const std::uint64_t hashfull = std::uint64_t{Table.used} * 1000 / (std::uint64_t{Table.numBuckets} * 4);
+    std::printf("info depth %d score cp %d time %d nodes %" PRId64 " hashfull %d pv ", depth, score, elapsed,
+                TotalNodes, static_cast<int>(hashfull));
     if (list.bestMove == 0) {
       std::fputs("0000", stdout);
     } else {

@@ -67,9 +67,9 @@ class EngineProcess {
         buffer_.erase(0, end + 1);
         return line;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now())
-                            .count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+              .count();
       if (left <= 0) return std::nullopt;
       pollfd fd{fromEngine_, POLLIN, 0};
       if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;

@@ -86,7 +86,8 @@ TEST(Bench, NodeTotalsMatchTheRecordedSignature) {
       continue;  // seconds in Release, far longer in the checking builds
 #endif
     }
-    const BenchRun run = depth == DEFAULT_BENCH_DEPTH ? runBenchBinary({}) : runBenchBinary({std::to_string(depth)});
+    const BenchRun run =
+        depth == DEFAULT_BENCH_DEPTH ? runBenchBinary({}) : runBenchBinary({std::to_string(depth)});
     checkReport(run, depth);
     EXPECT_EQ(totalNodes(run), nodes) << "bench " << depth << ": the search's behaviour changed";
   }

@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
     Games, SelfPlay,
     ::testing::Values(
         GameCase{"OpeningAtOneSecond", "position startpos", "", 1000, 10, 50},
-        GameCase{"IncrementLargerThanTheClock", "position startpos", "e2e4 e7e5 g1f3 b8c6 f1b5", 150, 100, 30},
+        GameCase{"IncrementLargerThanTheClock", "position startpos", "e2e4 e7e5 g1f3 b8c6 f1b5", 150, 100,
+                 30},
         GameCase{"QueenAgainstKingToMate", "position fen 8/8/8/4k3/8/8/8/4K2Q w - - 0 1", "", 600, 20, 60},
         GameCase{"PawnRaceFromBlack", "position fen 8/1p6/8/8/8/6P1/k7/4K3 b - - 0 1", "", 400, 50, 40}),
     [](const ::testing::TestParamInfo<GameCase>& info) { return std::string(info.param.name); });

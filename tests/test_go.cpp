@@ -18,8 +18,8 @@ struct ParseCase {
   GoParams expected;
 };
 
-GoParams with(double wtime, double btime, double winc, double binc, int movestogo, int depth,
-              double movetime, bool infinite) {
+GoParams with(double wtime, double btime, double winc, double binc, int movestogo, int depth, double movetime,
+              bool infinite) {
   return GoParams{wtime, btime, winc, binc, movestogo, depth, movetime, infinite};
 }
 
@@ -41,7 +41,7 @@ TEST(GoParsing, TokensAndTheirValues) {
       {"go wtime -50 btime +70", true, with(-50, 70, 0, 0, -1, -1, -1, false)},
       {"go wtime 99999999999999999999", true, with(2147483647, -1, 0, 0, -1, -1, -1, false)},
       {"go depth depth 4", true, with(-1, -1, 0, 0, -1, 0, -1, false)},  // the value is "depth"
-      {"go\tdepth 4", true, DEFAULTS},  // only blanks separate
+      {"go\tdepth 4", true, DEFAULTS},                                   // only blanks separate
       {"gox depth 2", true, with(-1, -1, 0, 0, -1, 2, -1, false)},
       {"go depth", false, {}},
       {"go wtime 100 btime", false, {}},
@@ -158,8 +158,8 @@ std::string pvOf(const std::string& info) { return info.substr(info.find(" pv ")
 bool isLegalIn(const std::string& position, const std::string& move) {
   static Board board;
   if (!setupPosition(board, position).empty()) return false;
-  return setupPosition(board, position + (position.find(" moves") == std::string::npos ? " moves " : " ") +
-                                  move)
+  return setupPosition(board,
+                       position + (position.find(" moves") == std::string::npos ? " moves " : " ") + move)
       .empty();
 }
 
@@ -265,7 +265,7 @@ TEST(GoEndToEnd, NoLegalMoveAnswersTheNullMoveAfterEveryIteration) {
     std::size_t iterations;
   };
   const Case cases[] = {
-      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go depth 2", 2},  // checkmate
+      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go depth 2", 2},    // checkmate
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 40", 31},  // stalemate; never matches
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 0", 31},
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go infinite", 31},

@@ -46,9 +46,7 @@ struct Ordering : ::testing::Test {
     return values[std::find(moves, moves + count, m) - moves];
   }
   // Placement read from the row numbered by the mover's type.
-  static int placement(int type, int from, int to) {
-    return PSQTopening[type][to] - PSQTopening[type][from];
-  }
+  static int placement(int type, int from, int to) { return PSQTopening[type][to] - PSQTopening[type][from]; }
 };
 
 constexpr int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
@@ -135,7 +133,8 @@ TEST(MoveOrdering, SortMoveListExchangesInItsOwnOrder) {
   std::copy(values, values + 5, list.values.begin());
   sortMoveList(list);
   // Equal values 2 (moves 2 and 3) come out swapped by the earlier exchanges.
-  EXPECT_EQ(std::vector<Move>(list.moves.begin(), list.moves.begin() + 5), (std::vector<Move>{4, 3, 2, 1, 5}));
+  EXPECT_EQ(std::vector<Move>(list.moves.begin(), list.moves.begin() + 5),
+            (std::vector<Move>{4, 3, 2, 1, 5}));
   EXPECT_EQ(std::vector<int>(list.values.begin(), list.values.begin() + 5),
             (std::vector<int>{3, 2, 2, 1, -96000}));
 }

@@ -82,7 +82,7 @@ TEST_F(Search, MateScoresByHeightAndStalemateIsZero) {
     int depth, height, nodeType, expected;
   };
   const Case cases[] = {
-      {FOOLS_MATE, 2, 3, PVNODE, 3 - 16000}, {FOOLS_MATE, 0, 3, CUTNODE, 3 - 16000},
+      {FOOLS_MATE, 2, 3, PVNODE, 3 - 16000},  {FOOLS_MATE, 0, 3, CUTNODE, 3 - 16000},
       {FOOLS_MATE, 5, 1, CUTNODE, 1 - 16000}, {FOOLS_MATE, 1, 40, PVNODE, 40 - 16000},
       {STALEMATE, 1, 1, PVNODE, 0},           {STALEMATE, 4, 9, CUTNODE, 0},
   };
@@ -132,10 +132,9 @@ TEST_F(Search, CheckExtensionsOnceAndOnlyWhereAllowed) {
     int depth, nodeType, storedDepth;
   };
   const Case cases[] = {
-      {0, PVNODE, 1},   // extended at the horizon, then no more
-      {0, CUTNODE, 1},  //
-      {1, PVNODE, 2},   {6, CUTNODE, 7},
-      {7, CUTNODE, 7},  // too deep for a non-PV extension
+      {0, PVNODE, 1},                                     // extended at the horizon, then no more
+      {0, CUTNODE, 1},                                    //
+      {1, PVNODE, 2},  {6, CUTNODE, 7}, {7, CUTNODE, 7},  // too deep for a non-PV extension
       {7, PVNODE, 8},
   };
   for (const Case& c : cases) {
@@ -233,12 +232,21 @@ TEST_F(Search, AspirationWindowsWidenAroundThePreviousScore) {
   constexpr std::pair<int, int> FULL{-32000, 32000};
   const Case cases[] = {
       {"shallow iterations use the full window", QUEEN_UP, 4, 20, {FULL}},
-      {"a queen up fails high through every window", QUEEN_UP, 5, 20,
+      {"a queen up fails high through every window",
+       QUEEN_UP,
+       5,
+       20,
        {{-10, 50}, {-40, 80}, {-100, 140}, {-220, 260}, FULL}},
       {"a previous score above 7999 goes straight to the full window", QUEEN_UP, 5, 8000, {FULL}},
-      {"a queen down fails low through every window", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/4K3 w kq - 0 1", 5,
-       -20, {{-50, 10}, {-80, 40}, {-140, 100}, {-260, 220}, FULL}},
-      {"a mate found in the first window ends the attempts", "6k1/r4ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 5, 20,
+      {"a queen down fails low through every window",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/4K3 w kq - 0 1",
+       5,
+       -20,
+       {{-50, 10}, {-80, 40}, {-140, 100}, {-260, 220}, FULL}},
+      {"a mate found in the first window ends the attempts",
+       "6k1/r4ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+       5,
+       20,
        {{-10, 50}, FULL}},
   };
   for (const Case& c : cases) {
@@ -357,4 +365,3 @@ TEST_F(Search, SearchAllocatesNothingAndLeavesTheBoardAsFound) {
   EXPECT_EQ(PTable.entries, nullptr) << "the pawn table lives for one search";
   ASSERT_TRUE(initalizePawnTable(PTable));
 }
-

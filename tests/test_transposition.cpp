@@ -89,10 +89,7 @@ TEST_F(SmallTable, FifthPositionReplacesShallowestLaterSlotFirst) {
   };
   const Case cases[] = {
       {{5, 3, 3, 7}, 2},  // equal depths: the higher slot
-      {{1, 4, 6, 8}, 0},
-      {{9, 9, 9, 9}, 3},
-      {{4, 2, 8, 2}, 3},
-      {{0, 7, 7, 1}, 0},
+      {{1, 4, 6, 8}, 0}, {{9, 9, 9, 9}, 3}, {{4, 2, 8, 2}, 3}, {{0, 7, 7, 1}, 0},
   };
   for (const Case& c : cases) {
     clearTranspositionTable(table);
