@@ -260,7 +260,7 @@ void setSearchLimits(SearchRequest& request, const GoParams& params, double now)
     request.hardEndTime = now + time / 30 + increment;
     request.softEndTime = now + 0.5 * (time / 30);
   } else {
-    const double share = time / (params.movestogo + 1);
+    const double share = time / (params.movestogo + 1.0);
     request.hardEndTime = now + share;
     request.softEndTime = now + 0.5 * share;
   }

@@ -88,6 +88,7 @@ TEST(GoLimits, ModesAndTimeTargets) {
       {"go wtime 900 winc 100", BLACK, 0, 1, 0, -1.0 / 30, -0.5 / 30},  // btime not given
       {"go wtime 900 btime 600 winc 100 binc 30", BLACK, 0, 1, 0, 50, 10},
       {"go wtime 900 btime 900 winc 500 movestogo 9", WHITE, 0, 1, 0, 90, 45},
+      {"go wtime 1000 movestogo 99999999999", WHITE, 0, 1, 0, 1000 / 2147483648.0, 500 / 2147483648.0},
       {"go movetime 500 wtime 10", WHITE, 0, 1, 0, 500, 10000},
       {"go", WHITE, 0, 1, 0, -1.0 / 30, -0.5 / 30},
       // The hard end never passes the clock less the margin: 25 ms, or half the clock.
@@ -104,15 +105,21 @@ TEST(GoLimits, ModesAndTimeTargets) {
     request.depthLimited = request.timed = request.depthLimit = 7;
     GoParams params;
     ASSERT_TRUE(parseGo(c.line, params)) << c.line;
-    const double now = 123456.5;
-    setSearchLimits(request, params, now);
-    EXPECT_EQ(request.startTime, now) << c.line;
-    EXPECT_EQ(request.depthLimited, c.depthLimited) << c.line;
-    EXPECT_EQ(request.timed, c.timed) << c.line;
-    EXPECT_EQ(request.depthLimit, c.depthLimit) << c.line;
-    if (c.timed) {
-      EXPECT_NEAR(request.hardEndTime - now, c.hard, 1e-6) << c.line;
-      EXPECT_NEAR(request.softEndTime - now, c.soft, 1e-6) << c.line;
+    // Exact targets from a zero start; a later start only shifts them.
+    for (const double now : {0.0, 123456.5}) {
+      setSearchLimits(request, params, now);
+      EXPECT_EQ(request.startTime, now) << c.line;
+      EXPECT_EQ(request.depthLimited, c.depthLimited) << c.line;
+      EXPECT_EQ(request.timed, c.timed) << c.line;
+      EXPECT_EQ(request.depthLimit, c.depthLimit) << c.line;
+      if (!c.timed) continue;
+      if (now == 0) {
+        EXPECT_DOUBLE_EQ(request.hardEndTime, c.hard) << c.line;
+        EXPECT_DOUBLE_EQ(request.softEndTime, c.soft) << c.line;
+      } else {
+        EXPECT_NEAR(request.hardEndTime - now, c.hard, 1e-6) << c.line;
+        EXPECT_NEAR(request.softEndTime - now, c.soft, 1e-6) << c.line;
+      }
     }
   }
 }

@@ -113,6 +113,10 @@ TEST_F(Search, AnEarlierOccurrenceInThePositionHistoryScoresZero) {
   position(std::string("position fen ") + ROOK_UP + " moves e1d1 e8d8 d1e1 d8e8");
   EXPECT_EQ(board.castlingRights, 0);
   EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 3, 2, CUTNODE), 0);
+  // The king's triangle brings the placement back with the other side to move: no repetition.
+  position(std::string("position fen ") + ROOK_UP + " moves e1d1 e8d8 d1d2 d8e8 d2e1");
+  EXPECT_EQ(board.positionHash, board.keyHistory[0]);
+  EXPECT_LT(alphaBetaSearch(board, -32000, 32000, 3, 1, PVNODE), -300);
 }
 
 TEST_F(Search, PastTheHardEndEveryNodeCountsAsLostForTheRootSide) {
