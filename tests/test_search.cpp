@@ -114,7 +114,7 @@ TEST_F(Search, AnEarlierOccurrenceInThePositionHistoryScoresZero) {
   EXPECT_EQ(board.castlingRights, 0);
   EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 3, 2, CUTNODE), 0);
   // The king's triangle brings the placement back with the other side to move: no repetition.
-  position(std::string("position fen ") + ROOK_UP + " moves e1d1 e8d8 d1d2 d8e8 d2e1");
+  position("position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1 moves e1d1 e8d8 d1d2 d8e8 d2e1");
   EXPECT_EQ(board.positionHash, board.keyHistory[0]);
   EXPECT_LT(alphaBetaSearch(board, -32000, 32000, 3, 1, PVNODE), -300);
 }
