@@ -4,4 +4,4 @@
 // totals; returns the total node count.
 long long runBench(int depth);
 
-inline constexpr int DEFAULT_BENCH_DEPTH = 10;
+inline constexpr int DEFAULT_BENCH_DEPTH = 11;

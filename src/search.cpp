@@ -1,5 +1,18 @@
 #include "search.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+#include "evaluate.h"
+#include "move.h"
+#include "psqt.h"
+#include "time.h"
+#include "transposition.h"
+#include "uci.h"
+
 SearchRequest* Info = nullptr;
 std::int64_t TotalNodes = 0;
 int EvaluatingPlayer = WHITE;
@@ -7,13 +20,410 @@ std::array<std::array<Move, 2>, KILLER_HEIGHTS> KillerMoves{};
 std::array<int, 65536> HistoryGood{};
 std::array<int, 65536> HistoryTotal{};
 
-// TODO: the search
-Move getBestMove(SearchRequest&) { return 0; }
-int aspirationWindow(Board&, RootMoveList&, int, int) { return 0; }
-int rootSearch(Board&, RootMoveList&, int, int, int) { return 0; }
-int alphaBetaSearch(Board&, int, int, int, int, int) { return 0; }
-int quiescenceSearch(Board&, int, int, int) { return 0; }
-int canDoNull(const Board&) { return 0; }
-void evaluateMoves(const Board&, int*, const Move*, int, int, Move) {}
-Move getNextMove(Move* moves, int*, int, int) { return moves[0]; }
-void sortMoveList(RootMoveList&) {}
+namespace {
+
+constexpr int TABLE_MOVE_BONUS = 16384;
+constexpr int KILLER_BONUS = 256;
+constexpr int HISTORY_LIMIT = 16383;
+constexpr int ILLEGAL_ROOT_VALUE = -96000;
+constexpr std::int64_t FAIL_LOW_ROOT_OFFSET = 268435456;
+constexpr int FUTILITY_UNSET = -16000;
+
+// A path from the root makes at most this many moves (heights 1..KILLER_HEIGHTS),
+// which is what the key history must have room for beyond a search's start.
+constexpr int MAX_PATH_MOVES = 256;
+static_assert(KILLER_HEIGHTS <= MAX_PATH_MOVES);
+
+[[nodiscard]] bool timeIsUp() { return Info->timed && getRealTime() >= Info->hardEndTime; }
+
+[[nodiscard]] bool isRepetition(const Board& board) {
+  for (int i = board.historyLength - 2; i >= 0; i -= 2) {
+    if (board.keyHistory[i] == board.positionHash) return true;
+  }
+  return false;
+}
+
+[[noreturn]] void failAllocation(const char* what) {
+  std::fprintf(stderr, "cannot allocate the %s\n", what);
+  std::exit(1);
+}
+
+}  // namespace
+
+int canDoNull(const Board& board) {
+  const Bitboard own = board.colourBitboards[board.sideToMove];
+  return (own & ~(board.typeBitboards[PAWN] | board.typeBitboards[KING])) != 0;
+}
+
+// ---- move ordering ----------------------------------------------------------
+
+void updateKillers(int height, Move move) {
+  auto& killers = KillerMoves[height];
+  if (move != killers[0]) {
+    killers[1] = killers[0];
+    killers[0] = move;
+  }
+}
+
+void updateHistory(int best, int beta, Move bestMove, const Move* searchedMoves, int searched) {
+  if (best >= beta && bestMove != 0) HistoryGood[bestMove]++;
+  for (int i = 0; i < searched; i++) {
+    const Move m = searchedMoves[i];
+    const int total = HistoryTotal[m];
+    if (total + 1 > HISTORY_LIMIT) {
+      HistoryTotal[m] = (total + 2) / 2;
+      HistoryGood[m] = (HistoryGood[m] + 1) / 2;
+    } else {
+      HistoryTotal[m] = total + 1;
+    }
+  }
+}
+
+void evaluateMoves(const Board& board, int* values, const Move* moves, int size, int height, Move tableMove) {
+  const auto& killers = KillerMoves[height];
+  for (int i = 0; i < size; i++) {
+    const Move m = moves[i];
+    const int from = moveFrom(m);
+    const int to = moveTo(m);
+    int score = 0;
+    if (m == tableMove) score += TABLE_MOVE_BONUS;
+    if (m == killers[0]) score += KILLER_BONUS;
+    if (m == killers[1]) score += KILLER_BONUS;
+    score += 5 * PieceValues[pieceType(board.mailbox[to])];
+    const int kind = moveKind(m);
+    if (kind == MOVE_CASTLE) score += 256;
+    if (kind == MOVE_ENPASSANT) score += 200;
+    // The mover's type picks the table row directly, not its piece code.
+    const auto& row = PSQTopening[pieceType(board.mailbox[from])];
+    score += row[to] - row[from];
+    score += HistoryGood[m] * 512 / HistoryTotal[m];
+    values[i] = score;
+  }
+}
+
+Move getNextMove(Move* moves, int* values, int index, int size) {
+  const int remaining = size - index;
+  int pick = 0;
+  for (int i = 1; i < remaining; i++) {
+    if (values[i] > values[pick]) pick = i;
+  }
+  const Move move = moves[pick];
+  moves[pick] = moves[remaining - 1];
+  values[pick] = values[remaining - 1];
+  return move;
+}
+
+void sortMoveList(RootMoveList& list) {
+  for (int i = 0; i < list.size; i++) {
+    for (int j = i + 1; j < list.size; j++) {
+      if (list.values[j] > list.values[i]) {
+        std::swap(list.values[i], list.values[j]);
+        std::swap(list.moves[i], list.moves[j]);
+      }
+    }
+  }
+}
+
+// ---- alpha-beta and quiescence ----------------------------------------------
+
+int quiescenceSearch(Board& board, int alpha, int beta, int height) {
+  if (height >= KILLER_HEIGHTS) return evaluateBoard(board, PTable);
+  TotalNodes++;
+  const int eval = evaluateBoard(board, PTable);
+  int best = eval;
+  if (eval > alpha) alpha = eval;
+  if (alpha >= beta) return eval;
+
+  const int side = board.sideToMove;
+  const int other = !side;
+  const bool otherHasQueen = (board.typeBitboards[QUEEN] & board.colourBitboards[other]) != 0;
+  const int margin = eval + (otherHasQueen ? 1055 : 1055 - 515);
+  const Bitboard pawns = board.typeBitboards[PAWN];
+  const bool pawnAboutToPromote = (pawns & board.colourBitboards[WHITE] & RANKS[6]) != 0 ||
+                                  (pawns & board.colourBitboards[BLACK] & RANKS[1]) != 0;
+  if (margin < alpha && board.pieceCount > 5 && !pawnAboutToPromote) return eval;
+
+  Move moves[MAX_MOVES];
+  int values[MAX_MOVES];
+  int count = 0;
+  genAllNonQuiet(board, moves, count);
+  if (count == 0) return eval;
+  evaluateMoves(board, values, moves, count, height, 0);
+
+  UndoRecord undo;
+  for (int i = 0; i < count; i++) {
+    const Move m = getNextMove(moves, values, i, count);
+    int gain = eval + 55 + PieceValues[pieceType(board.mailbox[moveTo(m)])];
+    if (moveKind(m) == MOVE_PROMOTION) gain += PieceValues[(movePromotion(m) + 1) >> 2];
+    if (gain < alpha) continue;
+
+    assert(board.historyLength < KEY_HISTORY_SIZE);
+    applyMove(board, m, undo);
+    if (!isNotInCheck(board, !board.sideToMove)) {
+      revertMove(board, m, undo);
+      continue;
+    }
+    const int v = -quiescenceSearch(board, -beta, -alpha, height + 1);
+    revertMove(board, m, undo);
+    if (v > best) {
+      best = v;
+      if (v > alpha) alpha = v;
+    }
+    if (alpha >= beta) return best;
+  }
+  return best;
+}
+
+int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, int nodeType) {
+  if (timeIsUp()) {
+    // Every line cut short counts as lost for the side to move at the root.
+    return board.sideToMove == EvaluatingPlayer ? -MATE_SCORE : MATE_SCORE;
+  }
+  if (isRepetition(board)) return 0;
+
+  const int side = board.sideToMove;
+  bool inCheck = false;
+  bool extendedAtHorizon = false;
+  // Killer rows end at the last height; a line of checks that long is cut
+  // off like the horizon (quiescence only evaluates there).
+  if (height >= KILLER_HEIGHTS) return quiescenceSearch(board, alpha, beta, height);
+  if (depth <= 0) {
+    if (isNotInCheck(board, side)) return quiescenceSearch(board, alpha, beta, height);
+    depth += 1;
+    inCheck = true;
+    extendedAtHorizon = true;
+  }
+
+  TotalNodes++;
+
+  const TranspositionEntry* entry = getTranspositionEntry(Table, board.positionHash, side);
+  Move tableMove = entry != nullptr ? entry->bestMove : 0;
+  if (entry != nullptr && nodeType != PVNODE && entry->depth >= depth) {
+    const int v = entry->value;
+    switch (entry->kind()) {
+      case PVNODE:
+        return v;
+      case CUTNODE:
+        if (std::max(alpha, v) >= beta) return v;
+        break;
+      case ALLNODE:
+        if (alpha >= std::min(beta, v)) return v;
+        break;
+      default:
+        if (alpha >= beta) return v;
+        break;
+    }
+  }
+
+  if (!extendedAtHorizon) inCheck = !isNotInCheck(board, side);
+
+  int staticEval = 0;
+  if (nodeType != PVNODE) {
+    staticEval = evaluateBoard(board, PTable);
+    if (depth <= 3 && !inCheck) {
+      const int v = staticEval - 115 * depth;
+      if (v > beta) return v;
+    }
+  }
+
+  const int n = board.historyLength;
+  if (depth > 1 && nodeType != PVNODE && !inCheck && canDoNull(board) &&
+      !(n > 0 && board.keyHistory[n - 1] == NULL_MOVE_MARKER) && staticEval >= beta) {
+    assert(n < KEY_HISTORY_SIZE);
+    board.sideToMove = !board.sideToMove;
+    board.keyHistory[n] = NULL_MOVE_MARKER;
+    board.historyLength++;
+    const int v = -alphaBetaSearch(board, -beta, 1 - beta, depth - 4, height + 1, CUTNODE);
+    board.historyLength--;
+    board.sideToMove = !board.sideToMove;
+    if (v >= beta) return v;
+  }
+
+  if (depth > 2 && tableMove == 0 && nodeType == PVNODE) {
+    const int v = alphaBetaSearch(board, alpha, beta, depth - 2, height, PVNODE);
+    if (v <= alpha) (void)alphaBetaSearch(board, -MATE_SCORE, beta, depth - 2, height, PVNODE);
+    entry = getTranspositionEntry(Table, board.positionHash, side);
+    tableMove = entry != nullptr ? entry->bestMove : 0;
+  }
+
+  Move moves[MAX_MOVES];
+  int values[MAX_MOVES];
+  int count = 0;
+  genAllMoves(board, moves, count);
+  evaluateMoves(board, values, moves, count, height, tableMove);
+
+  if (inCheck && !extendedAtHorizon && (nodeType == PVNODE || depth <= 6)) depth++;
+
+  int best = -INFINITE_SCORE;
+  Move bestMove = 0;
+  int a = alpha;
+  int searched = 0;
+  int futilityValue = FUTILITY_UNSET;
+  const bool futilityAllowed = depth <= 8 && !inCheck;
+  const bool reductionsAllowed = !inCheck && nodeType != PVNODE;
+  Move searchedMoves[MAX_MOVES];
+  UndoRecord undo;
+
+  for (int i = 0; i < count; i++) {
+    const Move m = getNextMove(moves, values, i, count);
+    const bool normal = moveKind(m) == MOVE_NORMAL;
+
+    if (searched > 0 && nodeType != PVNODE && futilityAllowed && normal &&
+        board.mailbox[moveTo(m)] == EMPTY) {
+      if (futilityValue == FUTILITY_UNSET) futilityValue = staticEval + 125 * depth;
+      if (futilityValue <= a) continue;
+    }
+
+    assert(board.historyLength < KEY_HISTORY_SIZE);
+    applyMove(board, m, undo);
+    if (!isNotInCheck(board, !board.sideToMove)) {
+      revertMove(board, m, undo);
+      continue;
+    }
+    searchedMoves[searched++] = m;
+
+    int newDepth = depth - 1;
+    if (searched > 4 && depth > 2 && reductionsAllowed && normal && undo.capturedPiece == EMPTY &&
+        HistoryGood[m] * 100 / HistoryTotal[m] <= 79 && isNotInCheck(board, board.sideToMove)) {
+      newDepth = searched <= 11 ? depth - 2 : depth - 3;
+    }
+
+    int v;
+    if (searched == 1 || nodeType != PVNODE) {
+      v = -alphaBetaSearch(board, -beta, -a, newDepth, height + 1, nodeType);
+      if (v > a && newDepth != depth - 1) {
+        v = -alphaBetaSearch(board, -beta, -a, depth - 1, height + 1, nodeType);
+      }
+    } else {
+      v = -alphaBetaSearch(board, -a - 1, -a, newDepth, height + 1, CUTNODE);
+      if (v > a) v = -alphaBetaSearch(board, -beta, -a, depth - 1, height + 1, PVNODE);
+    }
+    revertMove(board, m, undo);
+
+    if (v > best) {
+      best = v;
+      bestMove = m;
+      if (v > a) a = v;
+    }
+    if (a >= beta) {
+      if (normal && undo.capturedPiece == EMPTY) updateKillers(height, m);
+      break;
+    }
+  }
+
+  if (searched == 0) return inCheck ? height - MATE_SCORE : 0;
+
+  updateHistory(best, beta, bestMove, searchedMoves, searched);
+
+  // An unfinished result must not enter the table.
+  if (timeIsUp()) return best;
+
+  const int kind = best <= alpha ? ALLNODE : best >= beta ? CUTNODE : PVNODE;
+  storeTranspositionEntry(Table, depth, side, kind, best, bestMove, board.positionHash);
+  return best;
+}
+
+// ---- root -------------------------------------------------------------------
+
+int rootSearch(Board& board, RootMoveList& list, int alpha, int beta, int depth) {
+  if (list.size <= 0) return -INFINITE_SCORE;
+  int best = -INFINITE_SCORE;
+  int searched = 0;
+  UndoRecord undo;
+  for (int j = 0; j < list.size; j++) {
+    const Move m = list.moves[j];
+    const std::int64_t nodesBefore = TotalNodes;
+    applyMove(board, m, undo);
+    if (!isNotInCheck(board, !board.sideToMove)) {
+      revertMove(board, m, undo);
+      list.values[j] = ILLEGAL_ROOT_VALUE;
+      continue;
+    }
+    int v;
+    if (searched == 0) {
+      v = -alphaBetaSearch(board, -beta, -alpha, depth - 1, 1, PVNODE);
+    } else {
+      v = -alphaBetaSearch(board, -alpha - 1, -alpha, depth - 1, 1, CUTNODE);
+      if (v > alpha) v = -alphaBetaSearch(board, -beta, -alpha, depth - 1, 1, PVNODE);
+    }
+    revertMove(board, m, undo);
+
+    if (v > alpha) {
+      list.values[j] = std::min(v, beta);
+    } else {
+      // Subtree size orders the fail-low moves; kept within int for very long searches.
+      const std::int64_t value = TotalNodes - nodesBefore - FAIL_LOW_ROOT_OFFSET;
+      list.values[j] = static_cast<int>(std::min<std::int64_t>(value, INT32_MAX));
+    }
+    if (v > best) {
+      best = v;
+      list.bestMove = m;
+      if (v > alpha) alpha = v;
+    }
+    searched++;
+    if (alpha >= beta) break;
+  }
+  sortMoveList(list);
+  return best;
+}
+
+int aspirationWindow(Board& board, RootMoveList& list, int depth, int previousScore) {
+  if (depth <= 4 || previousScore > 7999) {
+    return rootSearch(board, list, -INFINITE_SCORE, INFINITE_SCORE, depth);
+  }
+  int window = 30;
+  for (int attempt = 0; attempt < 4; attempt++) {
+    const int lo = previousScore - window;
+    const int hi = previousScore + window;
+    const int r = rootSearch(board, list, lo, hi, depth);
+    if (lo < r && r < hi) return r;
+    if (r > 8000) break;
+    window *= 2;
+  }
+  return rootSearch(board, list, -INFINITE_SCORE, INFINITE_SCORE, depth);
+}
+
+Move getBestMove(SearchRequest& request) {
+  Board& board = request.board;
+  // Every path adds at most one key per ply, and heights stop at KILLER_HEIGHTS.
+  assert(board.historyLength + MAX_PATH_MOVES <= KEY_HISTORY_SIZE);
+
+  TotalNodes = 0;
+  EvaluatingPlayer = board.sideToMove;
+  if (!initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) failAllocation("transposition table");
+  if (!initalizePawnTable(PTable)) failAllocation("pawn table");
+  Info = &request;
+
+  RootMoveList list{};
+  genAllMoves(board, list.moves.data(), list.size);
+
+  HistoryGood.fill(1);
+  HistoryTotal.fill(1);
+
+  int previousScore = 0;
+  for (int depth = 1; depth <= 31; depth++) {
+    const int score = aspirationWindow(board, list, depth, previousScore);
+    previousScore = score;
+
+    const auto elapsed = static_cast<int>(getRealTime() - request.startTime);
+    const std::uint64_t hashfull = std::uint64_t{Table.used} * 1000 / (std::uint64_t{Table.numBuckets} * 4);
+    std::printf("info depth %d score cp %d time %d nodes %" PRId64 " hashfull %d pv ", depth, score, elapsed,
+                TotalNodes, static_cast<int>(hashfull));
+    if (list.bestMove == 0) {
+      std::fputs("0000", stdout);
+    } else {
+      printMove(list.bestMove);
+    }
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+
+    if (request.depthLimited && depth == request.depthLimit) break;
+    if (request.timed) {
+      if (getRealTime() > request.hardEndTime) break;
+      if (getRealTime() > request.softEndTime) break;
+    }
+  }
+
+  destoryPawnTable(PTable);
+  return list.bestMove;
+}

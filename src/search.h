@@ -47,3 +47,8 @@ extern std::array<int, 65536> HistoryTotal;
 void evaluateMoves(const Board& board, int* values, const Move* moves, int size, int height, Move tableMove);
 [[nodiscard]] Move getNextMove(Move* moves, int* values, int index, int size);
 void sortMoveList(RootMoveList& list);
+
+// A quiet move that cut off at height becomes its first killer.
+void updateKillers(int height, Move move);
+// Counts a node's searched moves, and its best move as good when it cut off.
+void updateHistory(int best, int beta, Move bestMove, const Move* searchedMoves, int searched);

@@ -1,9 +1,114 @@
 #include "transposition.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 TranspositionTable Table{};
 PawnTable PTable{};
+
+bool initalizeTranspositionTable(TranspositionTable& table, int size) {
+  if (size == table.keySize && table.buckets != nullptr) {
+    table.generation = static_cast<std::uint8_t>((table.generation + 1) & 31);
+    return true;
+  }
+  std::free(table.buckets);
+  table.buckets = nullptr;
+  table.numBuckets = 0;
+  table.keySize = 0;
+  table.generation = 0;
+  table.used = 0;
+  if (size < 0 || size > 31) return false;
+  const std::size_t count = std::size_t{1} << size;
+  auto* buckets = static_cast<TranspositionBucket*>(std::calloc(count, sizeof(TranspositionBucket)));
+  if (buckets == nullptr) return false;
+  table.buckets = buckets;
+  table.numBuckets = static_cast<std::uint32_t>(count);
+  table.keySize = size;
+  return true;
+}
+
+void destroyTranspositionTable(TranspositionTable& table) {
+  std::free(table.buckets);
+  table.buckets = nullptr;
+  table.numBuckets = 0;
+  table.keySize = 0;
+  table.generation = 0;
+  table.used = 0;
+}
+
+void clearTranspositionTable(TranspositionTable& table) {
+  table.generation = 0;
+  table.used = 0;
+  if (table.buckets != nullptr) {
+    std::memset(table.buckets, 0, std::size_t{table.numBuckets} * sizeof(TranspositionBucket));
+  }
+}
+
+TranspositionEntry* getTranspositionEntry(TranspositionTable& table, std::uint64_t hash, int turn) {
+  TranspositionBucket& bucket = table.buckets[hash & (table.numBuckets - 1)];
+  const auto high = static_cast<std::uint16_t>(hash >> 48);
+  for (TranspositionEntry& entry : bucket.entries) {
+    if (entry.hashHigh == high && entry.turn() == turn) {
+      entry.flags = static_cast<std::uint8_t>((entry.flags & 7) | (table.generation << 3));
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+void storeTranspositionEntry(TranspositionTable& table, int depth, int turn, int kind, int value,
+                             Move bestMove, std::uint64_t hash) {
+  TranspositionBucket& bucket = table.buckets[hash & (table.numBuckets - 1)];
+  const auto high = static_cast<std::uint16_t>(hash >> 48);
+  TranspositionEntry* slot = nullptr;
+  for (TranspositionEntry& entry : bucket.entries) {
+    if (entry.kind() == 0) {
+      table.used++;
+      slot = &entry;
+      break;
+    }
+    if (entry.hashHigh == high && entry.turn() == turn) {
+      slot = &entry;
+      break;
+    }
+  }
+  if (slot == nullptr) {
+    // Prefer entries from earlier searches; among equals the shallowest,
+    // and on equal depth the later slot.
+    TranspositionEntry* stale = nullptr;
+    TranspositionEntry* current = nullptr;
+    for (TranspositionEntry& entry : bucket.entries) {
+      TranspositionEntry*& pick = entry.age() != table.generation ? stale : current;
+      if (pick == nullptr || entry.depth <= pick->depth) pick = &entry;
+    }
+    slot = stale != nullptr ? stale : current;
+  }
+  slot->depth = static_cast<std::uint8_t>(depth);
+  slot->value = static_cast<std::int16_t>(value);
+  slot->bestMove = bestMove;
+  slot->hashHigh = high;
+  slot->flags = static_cast<std::uint8_t>(turn + 2 * kind + 8 * table.generation);
+}
+
+void dumpTranspositionTable(const TranspositionTable& table) {
+  int histogram[128][4] = {};
+  for (std::uint32_t b = 0; b < table.numBuckets; b++) {
+    for (const TranspositionEntry& entry : table.buckets[b].entries) {
+      if (entry.depth < 128) histogram[entry.depth][entry.kind()]++;
+    }
+  }
+  std::printf("USED %u of %u\n", table.used, table.numBuckets * 4);
+  std::printf("\n\n<-----------TRANSPOSITION TABLE---------->\n| Depth  |   PV    |    CUT    |   ALL   |\n");
+  for (int depth = 0; depth < 128; depth++) {
+    const int* row = histogram[depth];
+    if (row[PVNODE] || row[CUTNODE] || row[ALLNODE]) {
+      std::printf("|%8d|%9d|%11d|%9d|\n", depth, row[PVNODE], row[CUTNODE], row[ALLNODE]);
+    }
+  }
+  std::printf("\n\n");
+  std::fflush(stdout);
+}
 
 bool initalizePawnTable(PawnTable& table) {
   table.entries = static_cast<PawnEntry*>(std::calloc(PAWN_TABLE_ENTRIES, sizeof(PawnEntry)));
@@ -13,31 +118,4 @@ bool initalizePawnTable(PawnTable& table) {
 void destoryPawnTable(PawnTable& table) {
   std::free(table.entries);
   table.entries = nullptr;
-}
-
-// Provisional table management until the full table lands.
-bool initalizeTranspositionTable(TranspositionTable& table, int size) {
-  if (table.keySize == size) {
-    table.generation = (table.generation + 1) & 31;
-    return true;
-  }
-  std::free(table.buckets);
-  table.buckets = static_cast<TranspositionBucket*>(std::calloc(std::size_t{1} << size, sizeof(TranspositionBucket)));
-  if (!table.buckets) return false;
-  table.numBuckets = 1u << size;
-  table.keySize = size;
-  table.generation = 0;
-  table.used = 0;
-  return true;
-}
-
-void destroyTranspositionTable(TranspositionTable& table) {
-  std::free(table.buckets);
-  table = {};
-}
-
-void clearTranspositionTable(TranspositionTable& table) {
-  for (std::uint32_t i = 0; i < table.numBuckets; i++) table.buckets[i] = {};
-  table.generation = 0;
-  table.used = 0;
 }

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "src/board.h"
+#include "src/evaluate.h"
+#include "src/move.h"
+#include "src/movegen.h"
+#include "src/search.h"
+#include "src/time.h"
+#include "src/transposition.h"
+#include "src/uci.h"
+
+// Counts every allocation through operator new, so a search can be shown to make none.
+namespace {
+std::atomic<long> NewCalls{0};
+}
+void* operator new(std::size_t size) {
+  NewCalls++;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+SearchRequest Request;
+
+constexpr const char* FOOLS_MATE = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
+constexpr const char* STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+constexpr const char* ROOK_CHECK = "4r1k1/8/8/8/8/8/8/R3K3 w - - 0 1";
+constexpr const char* QUEEN_UP = "4k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1";
+
+// A clean slate, as for the first search of a fresh engine.
+void resetSearchState() {
+  if (Table.keySize != TABLE_KEY_SIZE) {
+    ASSERT_TRUE(initalizeTranspositionTable(Table, TABLE_KEY_SIZE));
+  }
+  clearTranspositionTable(Table);
+  for (auto& row : KillerMoves) row = {0, 0};
+  HistoryGood.fill(1);
+  HistoryTotal.fill(1);
+  TotalNodes = 0;
+}
+
+struct Search : ::testing::Test {
+  Board& board = Request.board;
+
+  void SetUp() override {
+    resetSearchState();
+    ASSERT_TRUE(initalizePawnTable(PTable));
+    Info = &Request;
+    Request.timed = 0;
+    Request.depthLimited = 0;
+    setup(START_FEN);
+  }
+  void TearDown() override { destoryPawnTable(PTable); }
+
+  void setup(const char* fen) {
+    initalizeBoard(board, fen);
+    EvaluatingPlayer = board.sideToMove;
+  }
+  void position(const std::string& line) {
+    ASSERT_EQ(setupPosition(board, line), "");
+    EvaluatingPlayer = board.sideToMove;
+  }
+  const TranspositionEntry* entry() {
+    return getTranspositionEntry(Table, board.positionHash, board.sideToMove);
+  }
+};
+
+}  // namespace
+
+TEST_F(Search, MateScoresByHeightAndStalemateIsZero) {
+  struct Case {
+    const char* fen;
+    int depth, height, nodeType, expected;
+  };
+  const Case cases[] = {
+      {FOOLS_MATE, 2, 3, PVNODE, 3 - 16000},  {FOOLS_MATE, 0, 3, CUTNODE, 3 - 16000},
+      {FOOLS_MATE, 5, 1, CUTNODE, 1 - 16000}, {FOOLS_MATE, 1, 40, PVNODE, 40 - 16000},
+      {STALEMATE, 1, 1, PVNODE, 0},           {STALEMATE, 4, 9, CUTNODE, 0},
+  };
+  for (const Case& c : cases) {
+    setup(c.fen);
+    clearTranspositionTable(Table);
+    EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, c.depth, c.height, c.nodeType), c.expected)
+        << c.fen << " depth " << c.depth << " height " << c.height;
+  }
+}
+
+TEST_F(Search, AnEarlierOccurrenceInThePositionHistoryScoresZero) {
+  setup(QUEEN_UP);
+  const int fresh = alphaBetaSearch(board, -32000, 32000, 3, 1, PVNODE);
+  EXPECT_GT(fresh, 500);
+
+  // The knights go out and back: the same placement with White to move again.
+  position(std::string("position fen ") + QUEEN_UP + " moves g1f3 b7b6 f3g1 b6b5");
+  EXPECT_GT(alphaBetaSearch(board, -32000, 32000, 3, 1, PVNODE), 500) << "no repetition yet";
+  position(std::string("position fen ") + QUEEN_UP + " moves g1f3 e8d8 f3g1 d8e8");
+  for (int depth : {0, 1, 4}) {
+    EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, depth, 1, PVNODE), 0) << "depth " << depth;
+  }
+  // Lost castling rights do not make it a new position.
+  constexpr const char* ROOK_UP = "4k3/pppppppp/8/8/8/8/PPPPPPPP/R3K3 w Q - 0 1";
+  setup(ROOK_UP);
+  EXPECT_GT(alphaBetaSearch(board, -32000, 32000, 3, 2, CUTNODE), 300);
+  position(std::string("position fen ") + ROOK_UP + " moves e1d1 e8d8 d1e1 d8e8");
+  EXPECT_EQ(board.castlingRights, 0);
+  EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 3, 2, CUTNODE), 0);
+  // The king's triangle brings the placement back with the other side to move: no repetition.
+  position("position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1 moves e1d1 e8d8 d1d2 d8e8 d2e1");
+  EXPECT_EQ(board.positionHash, board.keyHistory[0]);
+  EXPECT_LT(alphaBetaSearch(board, -32000, 32000, 3, 1, PVNODE), -300);
+}
+
+TEST_F(Search, PastTheHardEndEveryNodeCountsAsLostForTheRootSide) {
+  Request.timed = 1;
+  Request.hardEndTime = getRealTime() - 1;
+  setup(START_FEN);
+  EvaluatingPlayer = WHITE;
+  EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 6, 1, PVNODE), -16000);
+  EvaluatingPlayer = BLACK;
+  EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 6, 1, PVNODE), 16000);
+  EXPECT_EQ(TotalNodes, 0);
+  EXPECT_EQ(Table.used, 0u);
+}
+
+TEST_F(Search, CheckExtensionsOnceAndOnlyWhereAllowed) {
+  struct Case {
+    int depth, nodeType, storedDepth;
+  };
+  const Case cases[] = {
+      {0, PVNODE, 1},                                     // extended at the horizon, then no more
+      {0, CUTNODE, 1},                                    //
+      {1, PVNODE, 2},  {6, CUTNODE, 7}, {7, CUTNODE, 7},  // too deep for a non-PV extension
+      {7, PVNODE, 8},
+  };
+  for (const Case& c : cases) {
+    setup(ROOK_CHECK);
+    clearTranspositionTable(Table);
+    (void)alphaBetaSearch(board, -32000, 32000, c.depth, 1, c.nodeType);
+    const TranspositionEntry* stored = entry();
+    ASSERT_NE(stored, nullptr) << "depth " << c.depth;
+    EXPECT_EQ(stored->depth, c.storedDepth) << "depth " << c.depth << " type " << c.nodeType;
+  }
+}
+
+TEST_F(Search, QuiescenceStopsAtTheHeightLimit) {
+  setup("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
+  const int eval = evaluateBoard(board, PTable);
+  EXPECT_EQ(quiescenceSearch(board, -32000, 32000, 128), eval);
+  EXPECT_EQ(TotalNodes, 0);
+  (void)quiescenceSearch(board, -32000, 32000, 127);
+  EXPECT_EQ(TotalNodes, 1) << "the capture's child at height 128 is not counted";
+  (void)quiescenceSearch(board, -32000, 32000, 126);
+  EXPECT_EQ(TotalNodes, 3);
+
+  // The alpha-beta search ends there too, even in check with depth to go.
+  setup(ROOK_CHECK);
+  TotalNodes = 0;
+  EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 5, 128, PVNODE), evaluateBoard(board, PTable));
+  EXPECT_EQ(TotalNodes, 0);
+  (void)alphaBetaSearch(board, -32000, 32000, 5, 127, CUTNODE);
+  EXPECT_EQ(TotalNodes, 1);
+}
+
+TEST_F(Search, AtTheHorizonOnlyTheQuiescenceNodeIsCounted) {
+  setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 0, 1, PVNODE), 0);
+  EXPECT_EQ(TotalNodes, 1);
+  EXPECT_EQ(Table.used, 0u);
+}
+
+TEST(SearchRules, CanDoNullNeedsAPieceBesidesKingAndPawns) {
+  struct Case {
+    const char* fen;
+    int expected;
+  };
+  const Case cases[] = {
+      {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 0},
+      {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", 0},
+      {"4k3/8/8/8/8/8/8/4KN2 w - - 0 1", 1},
+      {"4k3/8/8/8/8/8/8/4KN2 b - - 0 1", 0},  // only the other side has one
+      {"4k2q/p7/8/8/8/8/P7/4K3 b - - 0 1", 1},
+      {START_FEN, 1},
+  };
+  static Board board;
+  for (const Case& c : cases) {
+    initalizeBoard(board, c.fen);
+    EXPECT_EQ(canDoNull(board), c.expected) << c.fen;
+  }
+}
+
+namespace {
+
+// Runs one iteration at depth from the same starting state either through
+// aspirationWindow or through the given windows in turn; the node counts,
+// scores and root orders agree only when the window sequence is the same.
+struct Iteration {
+  int score;
+  std::int64_t nodes;
+  RootMoveList list;
+};
+
+Iteration iterate(const char* fen, int depth, int previousScore,
+                  std::initializer_list<std::pair<int, int>> windows) {
+  resetSearchState();
+  initalizeBoard(Request.board, fen);
+  EvaluatingPlayer = Request.board.sideToMove;
+  Iteration result{};
+  genAllMoves(Request.board, result.list.moves.data(), result.list.size);
+  if (windows.size() == 0) {
+    result.score = aspirationWindow(Request.board, result.list, depth, previousScore);
+  } else {
+    for (auto [lo, hi] : windows) result.score = rootSearch(Request.board, result.list, lo, hi, depth);
+  }
+  result.nodes = TotalNodes;
+  return result;
+}
+
+}  // namespace
+
+TEST_F(Search, AspirationWindowsWidenAroundThePreviousScore) {
+  struct Case {
+    const char* name;
+    const char* fen;
+    int depth, previousScore;
+    std::initializer_list<std::pair<int, int>> windows;
+  };
+  constexpr std::pair<int, int> FULL{-32000, 32000};
+  const Case cases[] = {
+      {"shallow iterations use the full window", QUEEN_UP, 4, 20, {FULL}},
+      {"a queen up fails high through every window",
+       QUEEN_UP,
+       5,
+       20,
+       {{-10, 50}, {-40, 80}, {-100, 140}, {-220, 260}, FULL}},
+      {"a previous score above 7999 goes straight to the full window", QUEEN_UP, 5, 8000, {FULL}},
+      {"a queen down fails low through every window",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/4K3 w kq - 0 1",
+       5,
+       -20,
+       {{-50, 10}, {-80, 40}, {-140, 100}, {-260, 220}, FULL}},
+      {"a mate found in the first window ends the attempts",
+       "6k1/r4ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+       5,
+       20,
+       {{-10, 50}, FULL}},
+  };
+  for (const Case& c : cases) {
+    const Iteration expected = iterate(c.fen, c.depth, c.previousScore, c.windows);
+    const Iteration actual = iterate(c.fen, c.depth, c.previousScore, {});
+    EXPECT_EQ(actual.score, expected.score) << c.name;
+    EXPECT_EQ(actual.nodes, expected.nodes) << c.name;
+    EXPECT_EQ(actual.list.moves, expected.list.moves) << c.name;
+    EXPECT_EQ(actual.list.bestMove, expected.list.bestMove) << c.name;
+  }
+  // The case the windows were meant to catch: a score inside the first window.
+  const Iteration full = iterate(START_FEN, 5, 0, {FULL});
+  const Iteration first = iterate(START_FEN, 5, full.score, {{full.score - 30, full.score + 30}});
+  ASSERT_GT(first.score, full.score - 30);
+  ASSERT_LT(first.score, full.score + 30);
+  const Iteration actual = iterate(START_FEN, 5, full.score, {});
+  EXPECT_EQ(actual.nodes, first.nodes);
+  EXPECT_EQ(actual.score, first.score);
+}
+
+TEST_F(Search, RootValuesRecordHowEachMoveFared) {
+  // Black to move, in check from the rook: only the king can move.
+  setup("4k3/8/8/8/8/8/8/4R1K1 b - - 0 1");
+  RootMoveList list{};
+  genAllMoves(board, list.moves.data(), list.size);
+  const int score = rootSearch(board, list, -32000, 32000, 3);
+  ASSERT_EQ(list.size, 5);
+  EXPECT_EQ(list.values[0], score);
+  EXPECT_EQ(list.moves[0], list.bestMove);
+  // Sorted: the scores of moves that raised alpha, then the illegal e8e7,
+  // then the fail-lows by node count less 2^28.
+  int i = 0;
+  while (i < list.size && list.values[i] > -96000) {
+    EXPECT_GE(list.values[i], -16000);
+    EXPECT_LE(list.values[i], 16000);
+    i++;
+  }
+  ASSERT_LT(i, list.size);
+  char text[6];
+  moveToString(text, list.moves[i]);
+  EXPECT_EQ(list.values[i], -96000);
+  EXPECT_STREQ(text, "e8e7");
+  for (i++; i < list.size; i++) {
+    EXPECT_LT(list.values[i], -96000);
+    EXPECT_GT(list.values[i], -268435456);
+    EXPECT_GE(list.values[i - 1], list.values[i]);
+  }
+}
+
+TEST_F(Search, NoLegalRootMoveAnswersTheNullMove) {
+  destoryPawnTable(PTable);
+  setup(FOOLS_MATE);
+  Request.depthLimited = 1;
+  Request.depthLimit = 3;
+  Request.startTime = getRealTime();
+  testing::internal::CaptureStdout();
+  const Move move = getBestMove(Request);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(move, 0);
+  EXPECT_EQ(out,
+            "info depth 1 score cp -32000 time 0 nodes 0 hashfull 0 pv 0000\n"
+            "info depth 2 score cp -32000 time 0 nodes 0 hashfull 0 pv 0000\n"
+            "info depth 3 score cp -32000 time 0 nodes 0 hashfull 0 pv 0000\n");
+  ASSERT_TRUE(initalizePawnTable(PTable));
+}
+
+TEST_F(Search, SpentClockGivesTheFirstLegalMoveAtOnce) {
+  destoryPawnTable(PTable);
+  setup("4k3/8/8/8/8/8/3r4/4K3 w - - 0 1");  // e1d1 comes first but is illegal
+  Request.timed = 1;
+  Request.startTime = getRealTime();
+  Request.hardEndTime = Request.startTime - 0.1;
+  Request.softEndTime = Request.startTime - 0.1;
+  testing::internal::CaptureStdout();
+  const Move move = getBestMove(Request);
+  const std::string out = testing::internal::GetCapturedStdout();
+  char text[6];
+  moveToString(text, move);
+  EXPECT_STREQ(text, "e1f1");
+  EXPECT_EQ(out.rfind("info depth 1 score cp -16000 time ", 0), 0u) << out;
+  EXPECT_EQ(out.find("info depth 2"), std::string::npos) << out;
+  ASSERT_TRUE(initalizePawnTable(PTable));
+}
+
+TEST_F(Search, SearchAllocatesNothingAndLeavesTheBoardAsFound) {
+  destoryPawnTable(PTable);
+  position("position startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6");
+  Request.depthLimited = 1;
+  Request.depthLimit = 7;
+  Request.startTime = getRealTime();
+  static Board before;
+  before = board;
+  testing::internal::CaptureStdout();
+  const long calls = NewCalls;
+  const Move move = getBestMove(Request);
+  const long allocations = NewCalls - calls;
+  (void)testing::internal::GetCapturedStdout();
+  EXPECT_NE(move, 0);
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(board.mailbox, before.mailbox);
+  EXPECT_EQ(board.colourBitboards[WHITE], before.colourBitboards[WHITE]);
+  EXPECT_EQ(board.colourBitboards[BLACK], before.colourBitboards[BLACK]);
+  for (int t = PAWN; t <= KING; t++) EXPECT_EQ(board.typeBitboards[t], before.typeBitboards[t]);
+  EXPECT_EQ(board.sideToMove, before.sideToMove);
+  EXPECT_EQ(board.castlingRights, before.castlingRights);
+  EXPECT_EQ(board.enPassantSquare, before.enPassantSquare);
+  EXPECT_EQ(board.positionHash, before.positionHash);
+  EXPECT_EQ(board.pawnHash, before.pawnHash);
+  EXPECT_EQ(board.openingScore, before.openingScore);
+  EXPECT_EQ(board.endgameScore, before.endgameScore);
+  EXPECT_EQ(board.pieceCount, before.pieceCount);
+  EXPECT_EQ(board.castled, before.castled);
+  ASSERT_EQ(board.historyLength, before.historyLength);
+  EXPECT_TRUE(std::equal(board.keyHistory.begin(), board.keyHistory.begin() + board.historyLength,
+                         before.keyHistory.begin()));
+  EXPECT_EQ(PTable.entries, nullptr) << "the pawn table lives for one search";
+  ASSERT_TRUE(initalizePawnTable(PTable));
+}
