@@ -1,6 +1,8 @@
 # Sourced: runs the same checks on a reference program and on a candidate and
 # compares what they print. Callers set REF (a command array for the Linux
 # x86-64 build) and CAND (the candidate's command array, e.g. wine and an .exe).
+# With COMPARE_REF_CACHE naming a folder, the reference's outputs are kept
+# there and reused by later comparisons against the same reference.
 
 KIWIPETE="r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
 COMPARE_FAILURES=0
@@ -19,7 +21,18 @@ run_both() {
   shift 3
   local dir="$COMPARE_WORK/$name" ref_status=0 cand_status=0
   mkdir -p "$dir"
-  "${REF[@]}" "$@" <"$input" >"$dir/ref.raw" 2>"$dir/ref.err" || ref_status=$?
+  local cache="${COMPARE_REF_CACHE:+$COMPARE_REF_CACHE/$name}"
+  if [ -n "$cache" ] && [ -f "$cache/ref.status" ]; then
+    cp "$cache/ref.raw" "$cache/ref.err" "$dir/"
+    ref_status="$(cat "$cache/ref.status")"
+  else
+    "${REF[@]}" "$@" <"$input" >"$dir/ref.raw" 2>"$dir/ref.err" || ref_status=$?
+    if [ -n "$cache" ]; then
+      mkdir -p "$cache"
+      cp "$dir/ref.raw" "$dir/ref.err" "$cache/"
+      echo "$ref_status" >"$cache/ref.status"
+    fi
+  fi
   "${CAND[@]}" "$@" <"$input" >"$dir/cand.raw" 2>"$dir/cand.err" || cand_status=$?
   normalize <"$dir/ref.raw" >"$dir/ref.out"
   normalize <"$dir/cand.raw" >"$dir/cand.out"
