@@ -12,12 +12,7 @@ bool initalizeTranspositionTable(TranspositionTable& table, int size) {
     table.generation = static_cast<std::uint8_t>((table.generation + 1) & 31);
     return true;
   }
-  std::free(table.buckets);
-  table.buckets = nullptr;
-  table.numBuckets = 0;
-  table.keySize = 0;
-  table.generation = 0;
-  table.used = 0;
+  destroyTranspositionTable(table);
   if (size < 0 || size > 31) return false;
   const std::size_t count = std::size_t{1} << size;
   auto* buckets = static_cast<TranspositionBucket*>(std::calloc(count, sizeof(TranspositionBucket)));

@@ -1,5 +1,7 @@
 #include "uci.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "move.h"
 #include "movegen.h"
 #include "search.h"
+#include "time.h"
 #include "transposition.h"
 
 namespace {
@@ -159,11 +162,6 @@ void uciLoop() {
 }
 
 // ---- go command ------------------------------------------------------------
-
-#include <algorithm>
-#include <cstdint>
-
-#include "time.h"
 
 namespace {
 
