@@ -14,19 +14,32 @@ namespace {
 
 int pieceFromLetter(char c) {
   switch (c) {
-    case 'P': return makePiece(PAWN, WHITE);
-    case 'p': return makePiece(PAWN, BLACK);
-    case 'N': return makePiece(KNIGHT, WHITE);
-    case 'n': return makePiece(KNIGHT, BLACK);
-    case 'B': return makePiece(BISHOP, WHITE);
-    case 'b': return makePiece(BISHOP, BLACK);
-    case 'R': return makePiece(ROOK, WHITE);
-    case 'r': return makePiece(ROOK, BLACK);
-    case 'Q': return makePiece(QUEEN, WHITE);
-    case 'q': return makePiece(QUEEN, BLACK);
-    case 'K': return makePiece(KING, WHITE);
-    case 'k': return makePiece(KING, BLACK);
-    default: return -1;
+    case 'P':
+      return makePiece(PAWN, WHITE);
+    case 'p':
+      return makePiece(PAWN, BLACK);
+    case 'N':
+      return makePiece(KNIGHT, WHITE);
+    case 'n':
+      return makePiece(KNIGHT, BLACK);
+    case 'B':
+      return makePiece(BISHOP, WHITE);
+    case 'b':
+      return makePiece(BISHOP, BLACK);
+    case 'R':
+      return makePiece(ROOK, WHITE);
+    case 'r':
+      return makePiece(ROOK, BLACK);
+    case 'Q':
+      return makePiece(QUEEN, WHITE);
+    case 'q':
+      return makePiece(QUEEN, BLACK);
+    case 'K':
+      return makePiece(KING, WHITE);
+    case 'k':
+      return makePiece(KING, BLACK);
+    default:
+      return -1;
   }
 }
 

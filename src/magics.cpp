@@ -31,7 +31,8 @@ const std::array<Bitboard, 64> MagicNumberRook = {
     0x0000800021005100ull, 0x0070201040008080ull, 0x0000D04282006A00ull, 0x0010014400080240ull,
     0x0001080110050100ull, 0x0012000810240600ull, 0x0402000801040200ull, 0x028100108A004100ull,
     0x008080010A601241ull, 0x340012400081002Bull, 0x0500084010200101ull, 0x0010208508100101ull,
-    0x0A03008800021005ull, 0x0081000400880241ull, 0x0000009008024124ull, 0x0001000200608243ull,};
+    0x0A03008800021005ull, 0x0081000400880241ull, 0x0000009008024124ull, 0x0001000200608243ull,
+};
 
 const std::array<Bitboard, 64> MagicNumberBishop = {
     0x2910054208004104ull, 0x8802480204004001ull, 0x400820841080A800ull, 0x00A1104500002080ull,
@@ -49,7 +50,8 @@ const std::array<Bitboard, 64> MagicNumberBishop = {
     0x8004088250900040ull, 0x1C00430088A04200ull, 0x0001020094040001ull, 0x8040210020880061ull,
     0x2010040450442032ull, 0x0800840850044001ull, 0x0004040802140004ull, 0x0004080A04222020ull,
     0x2400202602104000ull, 0x1081A10416114400ull, 0x0205010A24060820ull, 0x0000000720411080ull,
-    0x1008000208430400ull, 0x580C026028810840ull, 0x802020441020A110ull, 0x0138200122002900ull,};
+    0x1008000208430400ull, 0x580C026028810840ull, 0x802020441020A110ull, 0x0138200122002900ull,
+};
 
 namespace {
 
@@ -156,9 +158,8 @@ void generateOccupancyVariations(const std::array<Bitboard, 64>& masks,
 }
 
 void generateMoveDatabase(Bitboard*& database, int size, const std::array<Bitboard, 64>& masks,
-                          const std::array<Bitboard*, 64>& variations,
-                          const std::array<Bitboard, 64>& magics, const std::array<int, 64>& shifts,
-                          const std::array<int, 64>& offsets,
+                          const std::array<Bitboard*, 64>& variations, const std::array<Bitboard, 64>& magics,
+                          const std::array<int, 64>& shifts, const std::array<int, 64>& offsets,
                           const std::array<Direction, 4>& directions) {
   database = static_cast<Bitboard*>(std::calloc(size, sizeof(Bitboard)));
   if (!database) failAllocation();
@@ -209,8 +210,8 @@ static void generateMoveDatabaseRook() {
 
 static void generateMoveDatabaseBishop() {
   generateMoveDatabase(MoveDatabaseBishop, BISHOP_DATABASE_SIZE, OccupancyMaskBishop,
-                       OccupancyVariationsBishop, MagicNumberBishop, MagicShiftsBishop,
-                       MagicBishopIndexes, BishopDirections);
+                       OccupancyVariationsBishop, MagicNumberBishop, MagicShiftsBishop, MagicBishopIndexes,
+                       BishopDirections);
 }
 
 void initalizeMagics() {

@@ -72,8 +72,8 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
                             PSQTendgame[rook][rookFrom];
       board.positionHash ^= ZorbistKeys[king][from] ^ ZorbistKeys[king][to] ^ ZorbistKeys[rook][rookFrom] ^
                             ZorbistKeys[rook][rookTo];
-      board.pawnHash ^= PawnKeys[king][from] ^ PawnKeys[king][to] ^ PawnKeys[rook][rookFrom] ^
-                        PawnKeys[rook][rookTo];
+      board.pawnHash ^=
+          PawnKeys[king][from] ^ PawnKeys[king][to] ^ PawnKeys[rook][rookFrom] ^ PawnKeys[rook][rookTo];
       board.enPassantSquare = -1;
       break;
     }

@@ -116,8 +116,8 @@ void generate(const Board& board, Move* moves, int& count) {
 
   if constexpr (Quiets) {
     addPawnMoves(moves, count, single & ~lastRank, forward);
-    const Bitboard doubles = us == WHITE ? ((single & RANK_3) << 8) & emptySquares
-                                         : ((single & RANK_6) >> 8) & emptySquares;
+    const Bitboard doubles =
+        us == WHITE ? ((single & RANK_3) << 8) & emptySquares : ((single & RANK_6) >> 8) & emptySquares;
     addPawnMoves(moves, count, doubles, 2 * forward);
   }
   addPawnMoves(moves, count, captures7 & ~lastRank, offset7);
@@ -142,11 +142,11 @@ void generate(const Board& board, Move* moves, int& count) {
           !squareIsAttacked(board, WHITE, 3))
         moves[count++] = 4228;
     } else {
-      if (!(occupied & 0x6000000000000000ull) && (rights & 4) && board.mailbox[63] == makePiece(ROOK, BLACK) &&
-          !squareIsAttacked(board, BLACK, 61))
+      if (!(occupied & 0x6000000000000000ull) && (rights & 4) &&
+          board.mailbox[63] == makePiece(ROOK, BLACK) && !squareIsAttacked(board, BLACK, 61))
         moves[count++] = 8124;
-      if (!(occupied & 0x0E00000000000000ull) && (rights & 8) && board.mailbox[56] == makePiece(ROOK, BLACK) &&
-          !squareIsAttacked(board, BLACK, 59))
+      if (!(occupied & 0x0E00000000000000ull) && (rights & 8) &&
+          board.mailbox[56] == makePiece(ROOK, BLACK) && !squareIsAttacked(board, BLACK, 59))
         moves[count++] = 7868;
     }
   }

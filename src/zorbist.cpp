@@ -23,7 +23,8 @@ int nextRandom() {
 
 std::uint64_t genRandomBitstring() {
   std::uint64_t key = 0;
-  for (int i = 0; i < 64; i++) key ^= static_cast<std::uint64_t>(static_cast<std::int64_t>(nextRandom())) << i;
+  for (int i = 0; i < 64; i++)
+    key ^= static_cast<std::uint64_t>(static_cast<std::int64_t>(nextRandom())) << i;
   return key;
 }
 

@@ -237,10 +237,17 @@ TEST(GoEndToEnd, MovetimeIsKept) {
 }
 
 TEST(GoEndToEnd, LargeIncrementStaysWithinTheClock) {
+  // Without the cap the search would run for a second. Sanitized and debug
+  // builds are several times slower per node, so they get more room.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+  constexpr double limit = 50;
+#else
+  constexpr double limit = 250;
+#endif
   EngineProcess engine;
   for (const char* position : {"position startpos", "position startpos moves d2d4 d7d5 c2c4"}) {
     const GoReply reply = go(engine, position, "go wtime 50 btime 50 winc 1000 binc 1000");
-    EXPECT_LT(reply.ms, 50) << position;
+    EXPECT_LT(reply.ms, limit) << position;
     EXPECT_TRUE(isLegalIn(position, reply.bestmove)) << reply.bestmove;
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +26,12 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+// GCC cannot see that this operator new is malloc underneath.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -308,12 +314,14 @@ TEST_F(Search, NoLegalRootMoveAnswersTheNullMove) {
   Request.startTime = getRealTime();
   testing::internal::CaptureStdout();
   const Move move = getBestMove(Request);
-  const std::string out = testing::internal::GetCapturedStdout();
+  // The elapsed time depends on the machine; everything else is fixed.
+  const std::string out =
+      std::regex_replace(testing::internal::GetCapturedStdout(), std::regex(" time [0-9]+ "), " time T ");
   EXPECT_EQ(move, 0);
   EXPECT_EQ(out,
-            "info depth 1 score cp -32000 time 0 nodes 0 hashfull 0 pv 0000\n"
-            "info depth 2 score cp -32000 time 0 nodes 0 hashfull 0 pv 0000\n"
-            "info depth 3 score cp -32000 time 0 nodes 0 hashfull 0 pv 0000\n");
+            "info depth 1 score cp -32000 time T nodes 0 hashfull 0 pv 0000\n"
+            "info depth 2 score cp -32000 time T nodes 0 hashfull 0 pv 0000\n"
+            "info depth 3 score cp -32000 time T nodes 0 hashfull 0 pv 0000\n");
   ASSERT_TRUE(initalizePawnTable(PTable));
 }
 
