@@ -170,8 +170,11 @@ int squareIsAttacked(const Board& board, int colour, int square) {
     if (((b >> 7) & NOT_FILE_A & pawns) | ((b >> 9) & NOT_FILE_H & pawns)) return 1;
   }
   if (attackers & types[KNIGHT] & KnightMap[square]) return 1;
-  if (attackers & (types[BISHOP] | types[QUEEN]) & getBishopAttacks(square, occupied)) return 1;
-  if (attackers & (types[ROOK] | types[QUEEN]) & getRookAttacks(square, occupied)) return 1;
+  // The empty board's rays tell cheaply whether a slider could attack at all.
+  const Bitboard diagonal = attackers & (types[BISHOP] | types[QUEEN]);
+  if ((diagonal & getBishopAttacks(square, 0)) && (diagonal & getBishopAttacks(square, occupied))) return 1;
+  const Bitboard straight = attackers & (types[ROOK] | types[QUEEN]);
+  if ((straight & getRookAttacks(square, 0)) && (straight & getRookAttacks(square, occupied))) return 1;
   if (attackers & types[KING] & KingMap[square]) return 1;
   return 0;
 }
