@@ -112,7 +112,7 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
       undo.capturedPiece = captured;
       board.mailbox[to] = promoted;
       board.mailbox[from] = EMPTY;
-      board.castlingRights &= CastleMask[to];
+      board.castlingRights &= CastleMask[to];  // a capture on a corner
       board.openingScore += PSQTopening[promoted][to] - PSQTopening[pawn][from] - PSQTopening[captured][to];
       board.endgameScore += PSQTendgame[promoted][to] - PSQTendgame[pawn][from] - PSQTendgame[captured][to];
       board.positionHash ^= ZorbistKeys[pawn][from] ^ ZorbistKeys[promoted][to] ^ ZorbistKeys[captured][to];
