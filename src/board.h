@@ -31,6 +31,10 @@ inline constexpr int PROMO_ROOK = 2;
 inline constexpr int PROMO_QUEEN = 3;
 
 inline constexpr int KEY_HISTORY_SIZE = 2048;
+// Entries the search may add on top of a position's move list: one per ply of
+// its deepest path. The protocol trims long games to leave this much free.
+inline constexpr int SEARCH_HISTORY_ROOM = 256;
+static_assert(SEARCH_HISTORY_ROOM < KEY_HISTORY_SIZE);
 
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 

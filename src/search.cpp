@@ -29,10 +29,8 @@ constexpr int ILLEGAL_ROOT_VALUE = -96000;
 constexpr std::int64_t FAIL_LOW_ROOT_OFFSET = 268435456;
 constexpr int FUTILITY_UNSET = -16000;
 
-// A path from the root makes at most this many moves (heights 1..KILLER_HEIGHTS),
-// which is what the key history must have room for beyond a search's start.
-constexpr int MAX_PATH_MOVES = 256;
-static_assert(KILLER_HEIGHTS <= MAX_PATH_MOVES);
+// A path from the root makes at most KILLER_HEIGHTS moves, one key each.
+static_assert(KILLER_HEIGHTS <= SEARCH_HISTORY_ROOM);
 
 [[nodiscard]] bool timeIsUp() { return Info->timed && getRealTime() >= Info->hardEndTime; }
 
@@ -386,7 +384,7 @@ int aspirationWindow(Board& board, RootMoveList& list, int depth, int previousSc
 Move getBestMove(SearchRequest& request) {
   Board& board = request.board;
   // Every path adds at most one key per ply, and heights stop at KILLER_HEIGHTS.
-  assert(board.historyLength + MAX_PATH_MOVES <= KEY_HISTORY_SIZE);
+  assert(board.historyLength + SEARCH_HISTORY_ROOM <= KEY_HISTORY_SIZE);
 
   TotalNodes = 0;
   EvaluatingPlayer = board.sideToMove;

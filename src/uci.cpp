@@ -15,10 +15,6 @@
 
 namespace {
 
-// The search may add this many entries to the key history on top of those of
-// the position's move list.
-constexpr int SEARCH_HISTORY_ROOM = 256;
-
 [[noreturn]] void exitProcess() {
   std::fflush(stdout);
   std::exit(1);

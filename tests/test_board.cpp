@@ -325,12 +325,17 @@ TEST(Zorbist, PawnKeysHoldOnlyThePawnRows) {
       ASSERT_EQ(PawnKeys[code][s], code <= 1 ? ZorbistKeys[code][s] : 0) << code << " " << s;
 }
 
-TEST(Zorbist, SecondInitialisationKeepsTheKeys) {
+// Built once: a marked key survives another initialisation and another setup.
+TEST(Zorbist, SecondInitialisationBuildsNothing) {
   auto board = boardFromFen(START_FEN);
-  const KeyTable before = ZorbistKeys;
+  std::uint64_t& key = ZorbistKeys[makePiece(KNIGHT, BLACK)][18];  // c3
+  const std::uint64_t kept = key;
+  key = 0x5A;
   initalizeZorbist();
   initalizeBoard(*board, KIWIPETE);
-  EXPECT_EQ(ZorbistKeys, before);
+  const std::uint64_t after = key;
+  key = kept;
+  EXPECT_EQ(after, 0x5Au) << "the keys were built again";
 }
 
 TEST(PrintBoard, StartPosition) {

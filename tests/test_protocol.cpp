@@ -195,6 +195,10 @@ TEST(Protocol, RefusedPositions) {
       "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8q e8d8",
       "position startpos moves e2e4 f7f6 d1h5 e8f7",
       "position fen 4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1 moves e2e4 d4e3 e1f2",
+      // Castles with a rook that reached its corner after the first one was taken there.
+      "position fen 4k3/8/8/8/7R/8/6b1/4K2R b K - 0 1 moves g2h1 h4h1 e8d8 e1g1",
+      "position fen r3k3/8/8/r2B4/8/8/8/4K3 w q - 0 1 moves d5a8 a5a8 e1d1 e8c8",
+      "position fen 4k3/8/8/8/8/8/Rp6/R3K3 b Q - 0 1 moves b2a1q a2a1 e8d8 e1c1",
       // Texts that match no generated move.
       "position startpos moves e2e5",
       "position startpos moves e7e5",
@@ -213,6 +217,15 @@ TEST(Protocol, RefusedPositions) {
   for (const char* line : lines) {
     EXPECT_TRUE(refused(runLines(std::string(line) + "\nisready\n"))) << '"' << line << '"';
   }
+}
+
+// A rook taken on one corner costs only that side's castle.
+TEST(Protocol, CastleOnTheOtherSideAfterACornerCapture) {
+  const EngineRun run =
+      runLines("position fen 4k3/8/8/8/7R/8/6b1/R3K2R b KQ - 0 1 moves g2h1 h4h1 e8d8 e1c1\nisready\n");
+  EXPECT_EQ(run.out, "readyok\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);
 }
 
 TEST(Protocol, LongMoveListIsReadWhole) {
