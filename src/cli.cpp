@@ -87,10 +87,11 @@ int runMoveGenTestCommand(int argc, char** argv) {
     return 2;
   }
   std::fclose(file);
-  const bool passed = moveGenTest(path);
+  const SuiteResult result = moveGenTest(path);
+  if (result == SuiteResult::BadInput) return 2;
   // The summary's last line has no line end of its own.
   std::printf("\n");
-  return passed ? 0 : 1;
+  return result == SuiteResult::Passed ? 0 : 1;
 }
 
 int runEvalCommand(int argc, char** argv) {
