@@ -53,7 +53,8 @@ bool boundedGo(std::string_view line, int& searches) {
   if (++searches > MAX_SEARCHES) return true;
   const double now = getRealTime();
   setSearchLimits(Request, params, now);
-  Request.depthLimit = Request.depthLimited ? std::min(Request.depthLimit, MAX_SEARCH_DEPTH) : MAX_SEARCH_DEPTH;
+  Request.depthLimit =
+      Request.depthLimited ? std::min(Request.depthLimit, MAX_SEARCH_DEPTH) : MAX_SEARCH_DEPTH;
   Request.depthLimited = 1;
   if (!Request.timed) {
     Request.hardEndTime = now + MAX_SEARCH_MS;

@@ -211,11 +211,15 @@ const char* positionProblem(const Board& board) {
   if (pawns & (RANKS[0] | RANKS[7])) return "a pawn stands on the first or last rank";
   for (int colour = WHITE; colour <= BLACK; colour++) {
     const Bitboard own = board.colourBitboards[colour];
-    if (countSetBits(own) > 16) return colour == WHITE ? "white has more than 16 men" : "black has more than 16 men";
+    if (countSetBits(own) > 16)
+      return colour == WHITE ? "white has more than 16 men" : "black has more than 16 men";
     const int ownPawns = countSetBits(pawns & own);
-    if (ownPawns > 8) return colour == WHITE ? "white has more than eight pawns" : "black has more than eight pawns";
+    if (ownPawns > 8)
+      return colour == WHITE ? "white has more than eight pawns" : "black has more than eight pawns";
     // Pieces beyond the starting set can only come from promoted pawns.
-    auto beyond = [&](int type, int start) { return std::max(0, countSetBits(board.typeBitboards[type] & own) - start); };
+    auto beyond = [&](int type, int start) {
+      return std::max(0, countSetBits(board.typeBitboards[type] & own) - start);
+    };
     const int promoted = beyond(QUEEN, 1) + beyond(ROOK, 2) + beyond(BISHOP, 2) + beyond(KNIGHT, 2);
     if (promoted > 8 - ownPawns)
       return colour == WHITE ? "white has more promoted pieces than missing pawns"

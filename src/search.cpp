@@ -423,8 +423,8 @@ Move getBestMove(SearchRequest& request) {
     const std::uint64_t hashfull = std::uint64_t{Table.used} * 1000 / (std::uint64_t{Table.numBuckets} * 4);
     char pv[6] = "0000";
     if (list.bestMove != 0) moveToString(pv, list.bestMove);
-    std::printf("info depth %d score cp %d time %d nodes %" PRId64 " hashfull %d pv %s\n", depth, score, elapsed,
-                TotalNodes, static_cast<int>(hashfull), pv);
+    std::printf("info depth %d score cp %d time %d nodes %" PRId64 " hashfull %d pv %s\n", depth, score,
+                elapsed, TotalNodes, static_cast<int>(hashfull), pv);
     std::fflush(stdout);
 
     if (request.depthLimited && depth == request.depthLimit) break;

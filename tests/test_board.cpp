@@ -333,8 +333,9 @@ TEST(Setup, FenProblems) {
 // Runs of blanks and tabs between the fields read as single blanks.
 TEST(Setup, FieldsSeparatedByAnyWhitespace) {
   auto expected = boardFromFen("r3k2r/8/8/8/4P3/8/8/R3K2R b Kq e3 17 40");
-  for (const char* fen : {"r3k2r/8/8/8/4P3/8/8/R3K2R\tb\tKq\te3\t17\t40", "  r3k2r/8/8/8/4P3/8/8/R3K2R   b Kq  e3 17  40 ",
-                          "r3k2r/8/8/8/4P3/8/8/R3K2R \t b \t Kq \t e3 \t 17 \t 40"}) {
+  for (const char* fen :
+       {"r3k2r/8/8/8/4P3/8/8/R3K2R\tb\tKq\te3\t17\t40", "  r3k2r/8/8/8/4P3/8/8/R3K2R   b Kq  e3 17  40 ",
+        "r3k2r/8/8/8/4P3/8/8/R3K2R \t b \t Kq \t e3 \t 17 \t 40"}) {
     auto board = boardFromFen(fen);
     EXPECT_TRUE(sameBoard(*board, *expected)) << fen;
     EXPECT_EQ(board->halfmoveClock, 17) << fen;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -206,18 +206,28 @@ TEST(GoEndToEnd, SpentOrMissingClockStillSearchesOnePly) {
     bool once;  // spent clock or a depth below 1: the first iteration is the last
   };
   const Case cases[] = {
-      {"go", true},          {"go wtime 10 btime 10", false}, {"go wtime 1 btime 1 movestogo 1", false},
-      {"go wtime -1", true}, {"go wtime 0 btime 0", true},    {"go movetime 0", true},
-      {"go movetime 1", false}, {"go nodes 100", true},       {"go mate 1", true},
-      {"go searchmoves a2a3", true}, {"go ponder", true},     {"go depth 0", true},
-      {"go depth -3", true}, {"go depth abc", true},
+      {"go", true},
+      {"go wtime 10 btime 10", false},
+      {"go wtime 1 btime 1 movestogo 1", false},
+      {"go wtime -1", true},
+      {"go wtime 0 btime 0", true},
+      {"go movetime 0", true},
+      {"go movetime 1", false},
+      {"go nodes 100", true},
+      {"go mate 1", true},
+      {"go searchmoves a2a3", true},
+      {"go ponder", true},
+      {"go depth 0", true},
+      {"go depth -3", true},
+      {"go depth abc", true},
   };
   EngineProcess engine;
   for (const Case& c : cases) {
     const GoReply reply = go(engine, mateInOne, c.line);
     EXPECT_EQ(reply.bestmove, "d1d8") << c.line;
     ASSERT_FALSE(reply.infos.empty()) << c.line;
-    EXPECT_EQ(reply.infos[0].rfind("info depth 1 score cp 15999 ", 0), 0u) << c.line << ": " << reply.infos[0];
+    EXPECT_EQ(reply.infos[0].rfind("info depth 1 score cp 15999 ", 0), 0u)
+        << c.line << ": " << reply.infos[0];
     EXPECT_EQ(pvOf(reply.infos.back()), reply.bestmove) << c.line;
     if (c.once) {
       EXPECT_EQ(reply.infos.size(), 1u) << c.line;
@@ -241,9 +251,15 @@ TEST(GoEndToEnd, TimedSearchesReportOnlyCompleteIterations) {
       "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
       "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R b KQ - 0 8",
   };
-  const char* lines[] = {"go movetime 1",        "go movetime 3",          "go movetime 7",
-                         "go movetime 15",       "go movetime 30",         "go wtime 10 btime 10",
-                         "go wtime 60 btime 60", "go wtime 200 btime 200", "go wtime 500 btime 500 winc 5 binc 5",
+  const char* lines[] = {"go movetime 1",
+                         "go movetime 3",
+                         "go movetime 7",
+                         "go movetime 15",
+                         "go movetime 30",
+                         "go wtime 10 btime 10",
+                         "go wtime 60 btime 60",
+                         "go wtime 200 btime 200",
+                         "go wtime 500 btime 500 winc 5 binc 5",
                          "go wtime 300 btime 300 movestogo 3"};
   EngineProcess engine;
   for (const char* position : positions) {
@@ -342,9 +358,9 @@ TEST(GoEndToEnd, NoLegalMoveAnswersTheNullMoveAfterEveryIteration) {
     const char* score;
   };
   const Case cases[] = {
-      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go depth 2", 2, "-16000"},    // checkmate
+      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go depth 2", 2, "-16000"},   // checkmate
       {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go wtime -1", 1, "-16000"},  // checkmate
-      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 40", 31, "0"},  // stalemate; 40 means all
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 40", 31, "0"},      // stalemate; 40 means all
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 0", 1, "0"},
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go infinite", 31, "0"},
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go", 1, "0"},

@@ -153,7 +153,9 @@ TEST(MoveGenTest, NineDepthsAreRead) {
   TempFile file("k7/8/8/8/8/8/8/K7 w - - 0 1 ;D1 3 ;D2 9 ;D3 1 ;D4 1 ;D5 1 ;D6 1 ;D7 1 ;D8 1 ;D9 1\n");
   const SuiteRun run = runSuite(file.path.string());
   EXPECT_EQ(run.result, SuiteResult::Failed);
-  EXPECT_EQ(run.output.find("PASSED k7/8/8/8/8/8/8/K7 w - - 0 1  3 of 3\nPASSED k7/8/8/8/8/8/8/K7 w - - 0 1  9 of 9\n"), 0u)
+  EXPECT_EQ(run.output.find(
+                "PASSED k7/8/8/8/8/8/8/K7 w - - 0 1  3 of 3\nPASSED k7/8/8/8/8/8/8/K7 w - - 0 1  9 of 9\n"),
+            0u)
       << run.output;
   EXPECT_NE(run.output.find("Passed : 2\nFailed : 7\n"), std::string::npos) << run.output;
 }

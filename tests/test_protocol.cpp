@@ -245,7 +245,8 @@ TEST(Protocol, WhitespaceAsUciAllows) {
       {"\tponderhit\nregister  later\nisready\n", "isready\n"},
       {"ucinewgame \nisready\n", "isready\n"},
       {"  position startpos\t\nisready\n", "position startpos\nisready\n"},
-      {"position  startpos  moves  e2e4\t e7e5\t\t\ngo depth 2\n", "position startpos moves e2e4 e7e5\ngo depth 2\n"},
+      {"position  startpos  moves  e2e4\t e7e5\t\t\ngo depth 2\n",
+       "position startpos moves e2e4 e7e5\ngo depth 2\n"},
       {"position startpos moves\te2e4\ngo depth 2\n", "position startpos moves e2e4\ngo depth 2\n"},
       {"position startpos moves e2e4 \t\ngo depth 2\n", "position startpos moves e2e4\ngo depth 2\n"},
       {"position\tfen\t4k3/P7/8/8/8/8/8/4K3\tw\t-\t-\t0\t1\tmoves\ta7a8q\ngo depth 2\n",
@@ -255,7 +256,7 @@ TEST(Protocol, WhitespaceAsUciAllows) {
       {"position startpos\n  go\tdepth  3 \n", "position startpos\ngo depth 3\n"},
       {"position startpos\ngo\tdepth\t2\t\n", "position startpos\ngo depth 2\n"},
       {"position startpos moves\t  e2e5\n", "position startpos moves e2e5\n"},  // refused alike
-      {"position startpos\ngo depth \t\n", "position startpos\ngo depth\n"},   // refused alike
+      {"position startpos\ngo depth \t\n", "position startpos\ngo depth\n"},    // refused alike
   };
   for (const Case& c : cases) {
     const EngineRun messy = runLines(c.messy + "isready\n");
@@ -271,28 +272,28 @@ TEST(Protocol, WhitespaceAsUciAllows) {
 // like any unplayable position, in the loop and on the command line.
 TEST(Protocol, FensThatAreNoPosition) {
   const char* fens[] = {
-      "rnbqkbnrp/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",      // a rank of nine squares
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP/RNBQKBNR w KQkq - 0 1",        // ... and of seven
-      "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",       // a digit 9
-      "rnbqkbnr/pppppppp/08/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",      // a digit 0
-      "rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",         // seven ranks
-      "rnbqkbnr/pppppppp/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",     // nine ranks
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w KQkq - 0 1",      // an empty ninth
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1",       // no piece letter
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",       // side x
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR white KQkq - 0 1",   // side spelt out
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",                    // no side at all
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1",       // castling letter x
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1",      // en passant on rank 4
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq i3 0 1",      // ... on no file
-      "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",                                 // a pawn on the last rank
-      "4k3/8/8/8/8/8/8/p3K3 b - - 0 1",                                 // ... on the first
-      "QQQQQQQQ/QQQQQQQQ/8/3k4/8/8/8/K7 w - - 0 1",                     // 17 men
-      "QQQQQQQQ/QQQQQQQk/8/8/8/8/8/K7 w - - 0 1",                       // 16 men, 15 promoted
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 x",     // fine: trailing text
-      "4k3/8/8/8/8/8/PPPPPPPP/1NNNK3 w - - 0 1",                        // a third knight, no pawn missing
-      "4k3/8/8/8/8/8/PPPPPPP1/QQQ1K3 w - - 0 1",                        // two extra queens, one pawn missing
-      "rrrk4/pppppppp/8/8/8/8/8/4K3 w - - 0 1",                         // black: a third rook
+      "rnbqkbnrp/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",     // a rank of nine squares
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP/RNBQKBNR w KQkq - 0 1",       // ... and of seven
+      "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",      // a digit 9
+      "rnbqkbnr/pppppppp/08/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",     // a digit 0
+      "rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",        // seven ranks
+      "rnbqkbnr/pppppppp/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",    // nine ranks
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w KQkq - 0 1",     // an empty ninth
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1",      // no piece letter
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",      // side x
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR white KQkq - 0 1",  // side spelt out
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",                   // no side at all
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1",      // castling letter x
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1",     // en passant on rank 4
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq i3 0 1",     // ... on no file
+      "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",                                // a pawn on the last rank
+      "4k3/8/8/8/8/8/8/p3K3 b - - 0 1",                                // ... on the first
+      "QQQQQQQQ/QQQQQQQQ/8/3k4/8/8/8/K7 w - - 0 1",                    // 17 men
+      "QQQQQQQQ/QQQQQQQk/8/8/8/8/8/K7 w - - 0 1",                      // 16 men, 15 promoted
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 x",    // fine: trailing text
+      "4k3/8/8/8/8/8/PPPPPPPP/1NNNK3 w - - 0 1",                       // a third knight, no pawn missing
+      "4k3/8/8/8/8/8/PPPPPPP1/QQQ1K3 w - - 0 1",                       // two extra queens, one pawn missing
+      "rrrk4/pppppppp/8/8/8/8/8/4K3 w - - 0 1",                        // black: a third rook
   };
   for (const char* fen : fens) {
     const bool accepted = std::string_view(fen).ends_with(" x");
@@ -539,7 +540,11 @@ TEST(CommandLine, MoveGenTestRefusesBadSuites) {
       {"a FEN that is no position", "rnbqkbnrp/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D1 20\n", 1},
       {"an unplayable position", "8/8/8/8/8/8/8/8 w - - 0 1 ;D1 0\n", 1},
       {"a bad third line", start + ";D1 20\n# fine\n" + start + ";D1 x\n", 3},
-      {"a NUL byte", start + std::string(";D1 2\0" "0\n", 8), 1},
+      {"a NUL byte",
+       start + std::string(";D1 2\0"
+                           "0\n",
+                           8),
+       1},
       {"a line too long", start + ";D1 20" + std::string(5000, '0') + "\n", 1},
       {"random bytes", randomBytes, -1},
   };
