@@ -399,20 +399,30 @@ Move getBestMove(SearchRequest& request) {
   HistoryTotal.fill(1);
 
   int previousScore = 0;
+  Move completedBest = 0;
   for (int depth = 1; depth <= 31; depth++) {
-    const int score = aspirationWindow(board, list, depth, previousScore);
+    // The first iteration takes microseconds and must give an answer, so it
+    // ignores the clock. A later one that the clock cuts short holds scores
+    // of unsearched moves: it is dropped, and the last complete one answers.
+    const int timed = request.timed;
+    if (depth == 1) request.timed = 0;
+    int score = aspirationWindow(board, list, depth, previousScore);
+    request.timed = timed;
+    if (depth > 1 && request.timed && getRealTime() >= request.hardEndTime) {
+      list.bestMove = completedBest;
+      break;
+    }
+    completedBest = list.bestMove;
     previousScore = score;
+    // No legal move at the root: checkmate, or stalemate, which is a draw.
+    if (list.bestMove == 0) score = isNotInCheck(board, board.sideToMove) ? 0 : -MATE_SCORE;
 
     const auto elapsed = static_cast<int>(getRealTime() - request.startTime);
     const std::uint64_t hashfull = std::uint64_t{Table.used} * 1000 / (std::uint64_t{Table.numBuckets} * 4);
-    std::printf("info depth %d score cp %d time %d nodes %" PRId64 " hashfull %d pv ", depth, score, elapsed,
-                TotalNodes, static_cast<int>(hashfull));
-    if (list.bestMove == 0) {
-      std::fputs("0000", stdout);
-    } else {
-      printMove(list.bestMove);
-    }
-    std::fputs("\n", stdout);
+    char pv[6] = "0000";
+    if (list.bestMove != 0) moveToString(pv, list.bestMove);
+    std::printf("info depth %d score cp %d time %d nodes %" PRId64 " hashfull %d pv %s\n", depth, score,
+                elapsed, TotalNodes, static_cast<int>(hashfull), pv);
     std::fflush(stdout);
 
     if (request.depthLimited && depth == request.depthLimit) break;

@@ -34,7 +34,7 @@ struct TempFile {
 };
 
 struct SuiteRun {
-  bool result;
+  SuiteResult result;
   std::string output;
 };
 
@@ -108,7 +108,7 @@ TEST(Perft, CornerRookCapturesAtPublishedCounts) {
 
 TEST(MoveGenTest, ExampleLine) {
   const SuiteRun run = runSuite(dataFile("perft_example.txt"));
-  EXPECT_TRUE(run.result);
+  EXPECT_EQ(run.result, SuiteResult::Passed);
   const std::string fen = START_LINE_FEN;
   EXPECT_EQ(withoutTiming(run.output), "PASSED " + fen + " 20 of 20\n" + "PASSED " + fen + " 400 of 400\n" +
                                            "PASSED " + fen + " 8902 of 8902\n" + summary(3, 0, 9322));
@@ -117,17 +117,18 @@ TEST(MoveGenTest, ExampleLine) {
 
 TEST(MoveGenTest, WrongCountsPrintFoundThenExpected) {
   const SuiteRun run = runSuite(dataFile("perft_wrong.txt"));
-  EXPECT_FALSE(run.result);
+  EXPECT_EQ(run.result, SuiteResult::Failed);
   const std::string start = START_LINE_FEN, third = POSITION3_FEN;
   EXPECT_EQ(withoutTiming(run.output), "PASSED " + start + " 20 of 20\n" + "FAILED " + start +
                                            " 400 of 401\n" + "FAILED " + third + " 14 of 13\n" + "PASSED " +
                                            third + " 191 of 191\n" + summary(2, 2, 20 + 400 + 14 + 191));
 }
 
-TEST(MoveGenTest, EmptyFilePrintsOnlyTheSummary) {
+// A suite without a position tests nothing: it is refused before any output.
+TEST(MoveGenTest, EmptyFileIsRefused) {
   const SuiteRun run = runSuite(dataFile("perft_empty.txt"));
-  EXPECT_TRUE(run.result);
-  EXPECT_EQ(withoutTiming(run.output), summary(0, 0, 0));
+  EXPECT_EQ(run.result, SuiteResult::BadInput);
+  EXPECT_EQ(run.output, "");
 }
 
 TEST(MoveGenTest, LineEndings) {
@@ -135,21 +136,32 @@ TEST(MoveGenTest, LineEndings) {
   struct Case {
     const char* name;
     std::string text, expected;
-    bool result;
+    SuiteResult result;
   };
   const Case cases[] = {
       {"carriage return before the line feed", start + ";D1 20 ;D2 400\r\n",
-       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420), true},
+       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420),
+       SuiteResult::Passed},
       {"no line feed after the last line", start + ";D1 20",
-       "PASSED " + start + " 20 of 20\n" + summary(1, 0, 20), true},
-      {"a blank before the line feed adds a count of 0", start + ";D1 20 \n",
-       "PASSED " + start + " 20 of 20\nFAILED " + start + " 400 of 0\n" + summary(1, 1, 420), false},
+       "PASSED " + start + " 20 of 20\n" + summary(1, 0, 20), SuiteResult::Passed},
+      {"blanks and tabs around the counts are no counts", start + ";D1 20 \t \n",
+       "PASSED " + start + " 20 of 20\n" + summary(1, 0, 20), SuiteResult::Passed},
+      {"runs of blanks between the fields", start + ";D1   20  ;  D2\t400\n",
+       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420),
+       SuiteResult::Passed},
+      {"counts without depth labels", start + ";20;400\n",
+       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420),
+       SuiteResult::Passed},
       {"the depth digit is not read", start + ";D7 20 ;D1 400\n",
-       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420), true},
+       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420),
+       SuiteResult::Passed},
       {"two lines", start + ";D1 20\n" + POSITION3_FEN + ";D1 14 ;D2 191\n",
        "PASSED " + start + " 20 of 20\nPASSED " + std::string(POSITION3_FEN) + " 14 of 14\nPASSED " +
            POSITION3_FEN + " 191 of 191\n" + summary(3, 0, 225),
-       true},
+       SuiteResult::Passed},
+      {"blank lines and '#' comments are skipped",
+       "# the start position\n\n   \n" + start + ";D1 20\n\t# kiwipete next, maybe\r\n\n",
+       "PASSED " + start + " 20 of 20\n" + summary(1, 0, 20), SuiteResult::Passed},
   };
   for (const Case& c : cases) {
     TempFile file(c.text);
@@ -159,9 +171,21 @@ TEST(MoveGenTest, LineEndings) {
   }
 }
 
+// Nine counts are the most a line holds; all of them are tested.
+TEST(MoveGenTest, NineDepthsAreRead) {
+  TempFile file("k7/8/8/8/8/8/8/K7 w - - 0 1 ;D1 3 ;D2 9 ;D3 1 ;D4 1 ;D5 1 ;D6 1 ;D7 1 ;D8 1 ;D9 1\n");
+  const SuiteRun run = runSuite(file.path.string());
+  EXPECT_EQ(run.result, SuiteResult::Failed);
+  EXPECT_EQ(run.output.find(
+                "PASSED k7/8/8/8/8/8/8/K7 w - - 0 1  3 of 3\nPASSED k7/8/8/8/8/8/8/K7 w - - 0 1  9 of 9\n"),
+            0u)
+      << run.output;
+  EXPECT_NE(run.output.find("Passed : 2\nFailed : 7\n"), std::string::npos) << run.output;
+}
+
 TEST(MoveGenTest, MissingFile) {
   const SuiteRun run = runSuite(dataFile("no-such-file.txt"));
-  EXPECT_FALSE(run.result);
+  EXPECT_EQ(run.result, SuiteResult::BadInput);
   EXPECT_EQ(run.output.find("PASSED"), std::string::npos);
 }
 
