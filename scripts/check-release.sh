@@ -4,7 +4,8 @@
 # The checksums must match; each archive must unpack to its one folder with
 # the program, README.md, LICENSE and the perft suite; each program must report
 # the version, print its help, run bench with the node total recorded in
-# tests/bench_signature.txt and find the suite beside itself. The Windows
+# tests/bench_signature.txt, answer uci through pipes with nothing on standard
+# error and find the suite beside itself. The Windows
 # x86-64 programs run under Wine (the 32-bit ones too when wine32 is
 # installed); an -avx2 program is only run where the processor has AVX2 and
 # BMI2. The .deb must install /usr/bin/varnock with its suite and documents and
@@ -48,6 +49,10 @@ check_program() {
     fail "$name: --help (status $status): $(echo "$out" | head -1)"
   out="$("$@" bench "$depth" | tr -d '\r' | sed -n 's/^Nodes searched *: *\([0-9]*\)$/\1/p')" || true
   [ "$out" = "$SIGNATURE" ] || fail "$name: bench $depth gives '$out' nodes, recorded $SIGNATURE"
+  # Started through pipes, as a GUI starts it: the handshake, and nothing on standard error.
+  out="$(printf 'uci\nquit\n' | "$@" 2>"$work/uci.err" | tr -d '\r')" || true
+  [ "$out" = $'id name Varnock\nid author Brisendal\nuciok' ] && [ ! -s "$work/uci.err" ] ||
+    fail "$name: uci through pipes: '$out', standard error '$(head -2 "$work/uci.err")'"
 }
 
 # check_suite_lookup NAME SUITE COMMAND...: movegentest without FILE, started
@@ -104,7 +109,7 @@ check_archive() {
   check_program "$base" "${command[@]}"
   check_suite_lookup "$base" "$SHORT_SUITE" "${command[@]}"
   [ "$FAILURES" -eq "$before" ] &&
-    echo "  $base: contents right; --version, --help, bench $depth = $SIGNATURE nodes, movegentest finds its suite"
+    echo "  $base: contents right; --version, --help, bench $depth = $SIGNATURE nodes, uci through pipes, movegentest finds its suite"
 }
 
 # The .deb: its fields and files, then installed, run and removed.
