@@ -5,10 +5,9 @@
 # the program, README.md, LICENSE and the perft suite; each program must report
 # the version, print its help, run bench with the node total recorded in
 # tests/bench_signature.txt, answer uci through pipes with nothing on standard
-# error and find the suite beside itself. The Windows
-# x86-64 programs run under Wine (the 32-bit ones too when wine32 is
-# installed); an -avx2 program is only run where the processor has AVX2 and
-# BMI2. The .deb must install /usr/bin/varnock with its suite and documents and
+# error and find the suite beside itself. The Windows x86-64 programs run under
+# Wine (the 32-bit ones too when wine32 is installed); an -avx2 program is only
+# run where the processor has AVX2 and BMI2. The .deb must install /usr/bin/varnock with its suite and documents and
 # remove them again (as root; it refuses when a varnock package is installed).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -59,12 +58,14 @@ check_program() {
 # in an empty folder, must run SUITE (found beside the program or in the
 # installed share folder) and pass.
 check_suite_lookup() {
-  local name="$1" suite="$2" out status=0
+  local name="$1" suite="$2" out status=0 depths
   shift 2
+  depths="$(grep -o ';D' <<<"$suite" | wc -l)"
   mkdir -p "$work/elsewhere"
   out="$(cd "$work/elsewhere" && "$@" movegentest 2>&1 | tr -d '\r')" || status=$?
   [ "$status" -eq 0 ] && [[ "$out" == "Varnock $VERSION movegentest: "*perfttests.txt$'\n'* ]] &&
-    grep -qx 'Failed : 0' <<<"$out" || fail "$name: movegentest from elsewhere (status $status): $(head -3 <<<"$out")"
+    grep -qx "Passed : $depths" <<<"$out" && grep -qx 'Failed : 0' <<<"$out" ||
+    fail "$name: movegentest from elsewhere (status $status): $(head -3 <<<"$out")"
 }
 
 # check_archive FILE: unpacks it and checks its folder and program.
