@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks "cmake --install" of a build into a scratch prefix: bin/varnock, the
-# perft suite in share/varnock (which movegentest finds from any working
-# directory) and README.md and LICENSE in share/doc/varnock.
+# perft suites in share/varnock (movegentest finds perfttests.txt there from
+# any working directory) and README.md and LICENSE in share/doc/varnock.
 #   check-install.sh [BUILD_DIR]   (default build/)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -11,7 +11,8 @@ prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 status=0
-for file in bin/varnock share/varnock/perfttests.txt share/doc/varnock/README.md share/doc/varnock/LICENSE; do
+for file in bin/varnock share/varnock/perfttests.txt share/varnock/perftsuite-public.txt \
+  share/doc/varnock/README.md share/doc/varnock/LICENSE; do
   [ -f "$prefix/$file" ] || { echo "check-install: no $file" >&2; status=1; }
 done
 [ "$status" -eq 0 ] || exit 1
@@ -21,4 +22,4 @@ if [[ "$first" != "Varnock $(varnock_version) movegentest: $prefix/share/varnock
   echo "check-install: movegentest in the installed tree: $first" >&2
   exit 1
 fi
-echo "check-install: bin/varnock, share/varnock/perfttests.txt (found by movegentest), share/doc/varnock/{README.md,LICENSE}"
+echo "check-install: bin/varnock, share/varnock/ (perfttests.txt found by movegentest), share/doc/varnock/{README.md,LICENSE}"

@@ -2,7 +2,7 @@
 # Checks the release set that scripts/release.sh wrote:
 #   check-release.sh [DIST] [BENCH_DEPTH]   (default dist/ and depth 6)
 # The checksums must match; each archive must unpack to its one folder with
-# the program, README.md, LICENSE and the perft suite; each program must report
+# the program, README.md, LICENSE and the perft suites; each program must report
 # the version, print its help, run bench with the node total recorded in
 # tests/bench_signature.txt, answer uci through pipes with nothing on standard
 # error and find the suite beside itself. The Windows x86-64 programs run under
@@ -20,6 +20,8 @@ SIGNATURE="$(recorded_bench_signature "$depth")"
 ensure_packages unzip wine wine64
 
 FAILURES=0
+# The suites every archive carries beside the program (share/varnock in the .deb).
+SUITES=(perfttests.txt perftsuite-public.txt perftsuite-public-sources.tsv)
 SHORT_SUITE="rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D1 20 ;D2 400 ;D3 8902"
 fail() {
   echo "  FAILED: $*" >&2
@@ -85,13 +87,14 @@ check_archive() {
   program=varnock
   [[ "$base" == *windows* ]] && program=varnock.exe
   local entry
-  for entry in "$program" README.md LICENSE perfttests.txt; do
+  for entry in "$program" README.md LICENSE "${SUITES[@]}"; do
     [ -f "$work/unpacked/$folder/$entry" ] || fail "$base: no $entry"
   done
   program="$work/unpacked/$folder/$program"
   [ -f "$program" ] || return 0
-  cmp -s "$work/unpacked/$folder/perfttests.txt" "$VARNOCK_ROOT/perfttests.txt" ||
-    fail "$base: its perfttests.txt is not the repository's"
+  for entry in "${SUITES[@]}"; do
+    cmp -s "$work/unpacked/$folder/$entry" "$VARNOCK_ROOT/$entry" || fail "$base: its $entry is not the repository's"
+  done
   # The whole suite takes minutes; the lookup is checked with a short one in its place.
   printf '%s\n' "$SHORT_SUITE" >"$work/unpacked/$folder/perfttests.txt"
   if [[ "$base" == *-avx2.* ]] && ! cpu_has_avx2; then
@@ -121,7 +124,7 @@ check_deb() {
   [ "$(dpkg-deb -f "$file" Version)" = "$VERSION" ] || fail "$base: version $(dpkg-deb -f "$file" Version)"
   local listed entry
   listed="$(dpkg-deb -c "$file" | awk '{ print $6 }')"
-  for entry in ./usr/bin/varnock ./usr/share/varnock/perfttests.txt ./usr/share/doc/varnock/README.md \
+  for entry in ./usr/bin/varnock "${SUITES[@]/#/./usr/share/varnock/}" ./usr/share/doc/varnock/README.md \
     ./usr/share/doc/varnock/LICENSE; do
     grep -qx -- "$entry" <<<"$listed" || fail "$base: no $entry"
   done
@@ -136,8 +139,9 @@ check_deb() {
   dpkg -i "$file" >/dev/null || { fail "$base: dpkg -i"; return; }
   [ "$(command -v varnock)" = /usr/bin/varnock ] || fail "$base: varnock on PATH is '$(command -v varnock)'"
   check_program "$base installed" /usr/bin/varnock
-  cmp -s /usr/share/varnock/perfttests.txt "$VARNOCK_ROOT/perfttests.txt" ||
-    fail "$base: /usr/share/varnock/perfttests.txt is not the repository's"
+  for entry in "${SUITES[@]}"; do
+    cmp -s "/usr/share/varnock/$entry" "$VARNOCK_ROOT/$entry" || fail "$base: /usr/share/varnock/$entry is not the repository's"
+  done
   # Its first lines only: the whole suite takes minutes.
   local out
   out="$(cd "$work" && /usr/bin/varnock movegentest 2>&1 | head -2)" || true

@@ -9,7 +9,7 @@
 #   varnock_V_amd64.deb                   the first one as a Debian package (/usr/bin/varnock)
 #   SHA256SUMS
 # Each archive holds one folder, varnock-V-SYSTEM, with the program, README.md,
-# LICENSE and the perft suite. The programs are Release builds for the named
+# LICENSE and the perft suites. The programs are Release builds for the named
 # processor level (not -march=native), statically linked.
 #   release.sh [ARTEFACT...]   builds only those (names below), e.g. release.sh linux-x86-64 deb
 set -euo pipefail
