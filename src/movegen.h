@@ -15,27 +15,32 @@ void genAllNonQuiet(const Board& board, Move* moves, int& count);
 [[nodiscard]] int squareIsAttacked(const Board& board, int colour, int square);
 [[nodiscard]] int isNotInCheck(const Board& board, int colour);
 
-// Where a pseudo-legal move of side must start to be able to leave side's own
-// king attacked: the king's square and the squares of side's pinned pieces,
-// for a king not in check; every square when it is in check or missing. En
-// passant also empties the captured pawn's square, so it is always tested.
-[[nodiscard]] inline Bitboard exposingSquares(const Board& board, int side) {
-  const Bitboard king = board.typeBitboards[KING] & board.colourBitboards[side];
-  if (!king) return ~Bitboard{0};
-  const int square = getLsbIndex(king);
-  if (squareIsAttacked(board, side, square)) return ~Bitboard{0};
+// The king on square with side's pieces that stand alone between it and an
+// enemy slider: the squares a move of side must start from to be able to
+// leave the king attacked, when it is not in check now. En passant also
+// empties the captured pawn's square, so it is always tested.
+[[nodiscard]] inline Bitboard pinnedAndKing(const Board& board, int side, int square) {
   const auto& types = board.typeBitboards;
   const Bitboard enemy = board.colourBitboards[!side];
   const Bitboard occupied = enemy | board.colourBitboards[side];
   Bitboard snipers = (BishopRays[square] & enemy & (types[BISHOP] | types[QUEEN])) |
                      (RookRays[square] & enemy & (types[ROOK] | types[QUEEN]));
-  Bitboard exposing = king;
+  Bitboard exposing = squareBit(square);
   for (; snipers; snipers &= snipers - 1) {
     const Bitboard between = BetweenSquares[square][getLsbIndex(snipers)] & occupied;
-    // A lone piece between them is pinned when it is side's own.
+    // A lone enemy piece there is harmless: no move of side starts on it.
     if (between && !(between & (between - 1))) exposing |= between;
   }
   return exposing;
+}
+
+// As pinnedAndKing, or every square when side's king is in check or missing.
+[[nodiscard]] inline Bitboard exposingSquares(const Board& board, int side) {
+  const Bitboard king = board.typeBitboards[KING] & board.colourBitboards[side];
+  if (!king) return ~Bitboard{0};
+  const int square = getLsbIndex(king);
+  if (squareIsAttacked(board, side, square)) return ~Bitboard{0};
+  return pinnedAndKing(board, side, square);
 }
 
 // Whether a move needs the check test after it is made; see exposingSquares.

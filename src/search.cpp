@@ -261,6 +261,11 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   const bool reductionsAllowed = !inCheck && nodeType != PVNODE;
   Move searchedMoves[MAX_MOVES];
   UndoRecord undo;
+  // A searched position has its king (setup refuses one without).
+  const Bitboard exposing =
+      inCheck
+          ? ~Bitboard{0}
+          : pinnedAndKing(board, side, getLsbIndex(board.typeBitboards[KING] & board.colourBitboards[side]));
 
   for (int i = 0; i < count; i++) {
     const Move m = getNextMove(moves, values, i, count);
@@ -274,7 +279,7 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
 
     assert(board.historyLength < KEY_HISTORY_SIZE);
     applyMove(board, m, undo);
-    if (!isNotInCheck(board, !board.sideToMove)) {
+    if (mayExposeKing(m, exposing) && !isNotInCheck(board, !board.sideToMove)) {
       revertMove(board, m, undo);
       continue;
     }
