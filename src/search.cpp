@@ -32,7 +32,38 @@ constexpr int FUTILITY_UNSET = -16000;
 // A path from the root makes at most KILLER_HEIGHTS moves, one key each.
 static_assert(KILLER_HEIGHTS <= SEARCH_HISTORY_ROOM);
 
-[[nodiscard]] bool timeIsUp() { return Info->timed && getRealTime() >= Info->hardEndTime; }
+// A clock reading costs more than a node's other bookkeeping, so a timed
+// search reads it only every so many tests: the spacing doubles while
+// readings come less than 0.1 ms apart, up to MAX_CLOCK_INTERVAL tests, and
+// halves when they come more than 0.2 ms apart (as while the table's pages are
+// first touched), so the end is seen well within a millisecond. Once the end
+// has passed, every later test says so without reading again.
+constexpr int MAX_CLOCK_INTERVAL = 256;
+
+struct ClockWatch {
+  double end = 0;  // the hard end these readings belong to
+  double lastReading = 0;
+  int interval = 1;
+  int untilReading = 0;
+  bool up = false;
+};
+ClockWatch Watch;
+
+[[nodiscard]] bool timeIsUp() {
+  if (!Info->timed) return false;
+  // A new end (a new search, or a caller that set its own) starts afresh.
+  if (Watch.end != Info->hardEndTime) Watch = ClockWatch{Info->hardEndTime};
+  if (Watch.up) return true;
+  if (--Watch.untilReading > 0) return false;
+  const double now = getRealTime();
+  const double gap = now - Watch.lastReading;
+  if (gap < 0.1 && Watch.interval < MAX_CLOCK_INTERVAL) Watch.interval *= 2;
+  if (gap > 0.2 && Watch.interval > 1) Watch.interval /= 2;
+  Watch.lastReading = now;
+  Watch.untilReading = Watch.interval;
+  Watch.up = now >= Info->hardEndTime;
+  return Watch.up;
+}
 
 [[nodiscard]] bool isRepetition(const Board& board) {
   for (int i = board.historyLength - 2; i >= 0; i -= 2) {
@@ -396,6 +427,7 @@ Move getBestMove(SearchRequest& request) {
   if (!initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) failAllocation("transposition table");
   if (!initalizePawnTable(PTable)) failAllocation("pawn table");
   Info = &request;
+  Watch = ClockWatch{request.hardEndTime};
 
   RootMoveList list{};
   genAllMoves(board, list.moves.data(), list.size);
