@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -131,11 +132,17 @@ void evaluateMoves(const Board& board, int* values, const Move* moves, int size,
 }
 
 Move getNextMove(Move* moves, int* values, int index, int size) {
+  static_assert(MAX_MOVES <= 256);
   const int remaining = size - index;
-  int pick = 0;
-  for (int i = 1; i < remaining; i++) {
-    if (values[i] > values[pick]) pick = i;
+  // Ordering scores lie far inside 23 bits (below 23000 in size), so a score
+  // and its position's complement share one int: the greatest key is the
+  // first greatest score, and the scan has no branch.
+  int best = INT_MIN;
+  for (int i = 0; i < remaining; i++) {
+    assert(values[i] > -(1 << 23) && values[i] < (1 << 23));
+    best = std::max(best, values[i] * 256 + (255 - i));
   }
+  const int pick = 255 - (best & 255);
   const Move move = moves[pick];
   moves[pick] = moves[remaining - 1];
   values[pick] = values[remaining - 1];
