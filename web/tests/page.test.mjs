@@ -194,7 +194,7 @@ test('moves played by drag get legal replies, shown as SAN with the engine think
     const game = replay((await pageState(page)).moves);
     const move = game.moves({ verbose: true }).find((m) => !m.captured && m.piece === 'p') || game.moves({ verbose: true })[0];
     await drag(page, move.from, move.to);
-    await page.waitForFunction(() => document.getElementById('info-depth').textContent.trim() >= '5', null, { timeout: TIMEOUT });
+    await page.waitForFunction(() => Number(document.getElementById('info-depth').textContent) >= 6, null, { timeout: TIMEOUT });
     await page.screenshot({ path: process.env.VARNOCK_SCREENSHOT });
   }
   await closePage(session);
