@@ -26,4 +26,5 @@ if [ ! -f "$web/node_modules/.package-lock.json" ] ||
   (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 node "$web/build.mjs" "$BUILD" "$BUILD/site"
-echo "build-web: $BUILD/site/ ($(du -sb --exclude=licenses "$BUILD/site" | cut -f1) bytes without the licences)"
+page_bytes="$(find "$BUILD/site" -maxdepth 1 -type f ! -name LICENSE -printf '%s\n' | awk '{ s += $1 } END { print s }')"
+echo "build-web: $BUILD/site/ (the page: $page_bytes bytes, licences aside)"
