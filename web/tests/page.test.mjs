@@ -302,3 +302,33 @@ test('stop ends the search with a fresh engine and plays the best move so far; o
   assert.equal((await pageState(page)).moves.length, 1);
   await closePage(session);
 });
+
+test('take back returns to the player, flip turns the board', { timeout: TIMEOUT }, async () => {
+  const session = await openPage();
+  const { page } = session;
+  await useDepth(page, 3);
+  await drag(page, 'e2', 'e4');
+  await waitForYourMove(page, 2);
+  await drag(page, 'd2', 'd4');
+  await waitForYourMove(page, 4);
+  const before = (await pageState(page)).moves;
+  await page.click('#take-back');
+  let s = await pageState(page);
+  assert.deepEqual(s.moves, before.slice(0, 2));
+  assert.equal(s.fen, replay(s.moves).fen());
+  assert.equal(s.state, 'your-move');
+  assert.equal(await page.getAttribute('#graph', 'data-points'), '1');
+  await page.click('#flip');
+  // Turned, d8's black queen stands where e1 was drawn.
+  assert.equal((await drawnPieces(page)).e1, 'black queen');
+  assert.match(await page.getAttribute('#board', 'class'), /orientation-black/);
+  // Moves still go by their squares on the turned board.
+  await drag(page, 'g1', 'f3');
+  await waitForYourMove(page, 4);
+  s = await pageState(page);
+  assert.equal(s.moves[2], 'Nf3');
+  await page.click('#take-back');
+  await page.click('#take-back');
+  assert.deepEqual((await pageState(page)).moves, []);
+  await closePage(session);
+});
