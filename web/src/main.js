@@ -445,6 +445,8 @@ async function main() {
     return;
   }
   startEngine();
+  $('game-controls').disabled = false;
+  $('position-controls').disabled = false;
   update();
 }
 

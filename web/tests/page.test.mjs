@@ -332,3 +332,24 @@ test('take back returns to the player, flip turns the board', { timeout: TIMEOUT
   assert.deepEqual((await pageState(page)).moves, []);
   await closePage(session);
 });
+
+test('the page announces the end of a game set up from a FEN', { timeout: TIMEOUT }, async () => {
+  const session = await openPage();
+  const { page } = session;
+  const cases = [
+    ['7k/5Q2/6K1/8/8/8/8/8 b - - 0 1', 'Draw by stalemate.'],
+    ['8/8/8/4k3/8/8/2B5/4K3 w - - 0 1', 'Draw: neither side can mate.'],
+    ['4k3/8/8/8/8/8/4P3/4K3 w - - 100 90', 'Draw by the fifty-move rule.'],
+    ['7k/6Q1/6K1/8/8/8/8/8 b - - 0 1', 'Checkmate: White wins.'],
+  ];
+  for (const [fen, announcement] of cases) {
+    await page.fill('#fen', fen);
+    await page.click('#setup');
+    await page.waitForFunction((text) => document.getElementById('status').textContent === text, announcement, {
+      timeout: TIMEOUT,
+    });
+    assert.equal(await page.getAttribute('body', 'data-state'), 'over', fen);
+    assert.equal(await page.inputValue('#fen'), fen);
+  }
+  await closePage(session);
+});
