@@ -166,7 +166,7 @@ test('moves played by drag get legal replies, shown as SAN with the engine think
   const { page } = session;
   await useDepth(page, 4);
   // Quiet developing moves, taken in turn when legal in the position reached.
-  const wishes = ['e2e4', 'g1f3', 'f1c4', 'd2d3', 'b1c3', 'c1e3', 'h2h3', 'a2a3', 'b2b3'];
+  const wishes = ['e2e4', 'b1c3', 'g1f3', 'f1e2', 'e1g1', 'd2d3', 'c1e3', 'h2h3', 'a2a3'];
   let plies = 0;
   for (let turn = 0; turn < 4; turn++) {
     const game = replay((await pageState(page)).moves);
