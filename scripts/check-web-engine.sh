@@ -12,7 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/compare-outputs.sh"
 ensure_packages nodejs
 js="$(realpath "${1:-$VARNOCK_ROOT/build-web/varnock.js}")"
 native="${2:-$VARNOCK_ROOT/build/varnock}"
-WASM=(node "$VARNOCK_ROOT/web/tools/run-wasm.cjs" "$js")
+WASM=(node "$VARNOCK_ROOT/web/tools/run-wasm.mjs" "$js")
 failures=0
 
 while read -r depth expected; do
@@ -44,6 +44,21 @@ if [ -x "$native" ]; then
   CAND=("${WASM[@]}")
   # bench at the recorded depths was checked above; a short one suffices here.
   BENCH_DEPTH="${BENCH_DEPTH:-6}" run_comparisons || failures=$((failures + 1))
+  # Lines of some megabytes: an unknown one, and a game of 200000 knight moves.
+  COMPARE_WORK="$(mktemp -d)"
+  long="$COMPARE_WORK/long.in"
+  {
+    echo uci
+    printf 'isready %*s\n' 3000000 x
+    echo isready
+    printf 'position startpos moves'
+    for _ in $(seq 50000); do printf ' g1f3 g8f6 f3g1 f6g8'; done
+    printf ' e2e4\ngo depth 4\n'
+  } >"$long"
+  COMPARE_FAILURES=0
+  COMPARE_REF_CACHE='' run_both long-lines "$long" '^bestmove ' || true
+  [ "$COMPARE_FAILURES" -eq 0 ] || failures=$((failures + 1))
+  rm -rf "$COMPARE_WORK"
 else
   echo "  (no native build at $native: comparison skipped)"
 fi

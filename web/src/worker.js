@@ -3,6 +3,7 @@
 // at once, so info lines arrive while a search still runs. When the engine
 // ends (quit, a refused line), the page is told why and starts another worker.
 /* global createVarnock */
+import { sendLine } from './line.js';
 
 let engine = null;
 let ended = false;
@@ -19,7 +20,8 @@ function run(line) {
   lastError = '';
   let alive = 0;
   try {
-    alive = engine.ccall('varnock_line', 'number', ['string'], [line]);
+    alive = sendLine(engine, line);
+    if (alive === null) lastError = "a line too long for the engine's memory";
   } catch (error) {
     lastError = String((error && error.message) || error);
   }
