@@ -43,7 +43,8 @@ if [ -x "$native" ]; then
   REF=("$(realpath "$native")")
   CAND=("${WASM[@]}")
   # bench at the recorded depths was checked above; a short one suffices here.
-  BENCH_DEPTH="${BENCH_DEPTH:-6}" run_comparisons || failures=$((failures + 1))
+  # The reference runs afresh: outputs cached by other comparisons are of other depths.
+  COMPARE_REF_CACHE='' BENCH_DEPTH="${BENCH_DEPTH:-6}" run_comparisons || failures=$((failures + 1))
   # Lines of some megabytes: an unknown one, and a game of 200000 knight moves.
   COMPARE_WORK="$(mktemp -d)"
   long="$COMPARE_WORK/long.in"
