@@ -3,40 +3,71 @@
 // Each input is a short protocol session: its lines (split on '\n', cut at the
 // first '\r' as the loop's reader does) go to handleLine on one SearchRequest,
 // and each line is also tried as a FEN on a scratch board. A line that would
-// end the process ends the session instead. Searches are the slow part, so
-// only one shallow fixed-depth search runs per input; every other "go" line is
-// only parsed. The transposition table keeps the engine's full size (every
-// search re-establishes it), so clearing it would take most of the time: it is
-// not cleared between inputs, and "ucinewgame", which does nothing else, is
-// skipped.
+// end the process ends the session instead. Every "go" line is parsed and
+// searched as the engine would, but bounded: at most three plies and a few
+// milliseconds, and at most two searches per input. So an input's time goes to
+// the protocol and the position reader, and a libFuzzer timeout means a real
+// hang. The transposition table keeps the engine's full size (every search
+// re-establishes it), so clearing it would take most of the time: it is not
+// cleared between inputs, and "ucinewgame", which does nothing else, is skipped.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "src/board.h"
 #include "src/search.h"
+#include "src/time.h"
 #include "src/transposition.h"
 #include "src/uci.h"
 
 namespace {
 
 constexpr int MAX_LINES = 64;
-constexpr int MAX_SEARCHES = 1;
+constexpr int MAX_SEARCHES = 2;
+constexpr int MAX_SEARCH_DEPTH = 3;
+constexpr double MAX_SEARCH_MS = 5;
 
 SearchRequest Request;
 Board Scratch;
-
-[[nodiscard]] bool isShallowGo(std::string_view line) { return line == "go depth 1" || line == "go depth 2"; }
 
 void ensureTable() {
   if (Table.buckets == nullptr && !initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) std::abort();
 }
 
-// Setup must cope with any text; a position it accepts must be playable.
+// The raw reader must cope with any text; a position the checked setup
+// accepts must be playable.
 void tryAsFen(std::string_view text) {
   initalizeBoard(Scratch, text);
-  if (positionProblem(Scratch) == nullptr) (void)perft(Scratch, 1);
+  if (setupFromFen(Scratch, text) == nullptr) (void)perft(Scratch, 1);
+}
+
+// The go command with its limits cut down; false when the line would end the
+// engine. Over the search budget, only the parsing runs.
+bool boundedGo(std::string_view line, int& searches) {
+  GoParams params;
+  if (!parseGo(line, params)) return false;
+  if (++searches > MAX_SEARCHES) return true;
+  const double now = getRealTime();
+  setSearchLimits(Request, params, now);
+  Request.depthLimit =
+      Request.depthLimited ? std::min(Request.depthLimit, MAX_SEARCH_DEPTH) : MAX_SEARCH_DEPTH;
+  Request.depthLimited = 1;
+  if (!Request.timed) {
+    Request.hardEndTime = now + MAX_SEARCH_MS;
+    Request.softEndTime = now + MAX_SEARCH_MS;
+  }
+  Request.timed = 1;
+  Request.hardEndTime = std::min(Request.hardEndTime, now + MAX_SEARCH_MS);
+  Request.softEndTime = std::min(Request.softEndTime, now + MAX_SEARCH_MS);
+  const Move move = getBestMove(Request);
+  char text[6] = "0000";
+  if (move != 0) moveToString(text, move);
+  std::printf("bestmove %s\n", text);
+  return true;
 }
 
 }  // namespace
@@ -64,12 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::size_t cr = line.find('\r'); cr != std::string_view::npos) line = line.substr(0, cr);
 
     tryAsFen(line);
-    if (line.starts_with("go")) {
-      GoParams params;
-      (void)parseGo(line, params);
-      if (!isShallowGo(line) || ++searches > MAX_SEARCHES) continue;
+    const std::string clean = normalizeWhitespace(line);
+    if (clean.starts_with("go")) {
+      if (!boundedGo(clean, searches)) break;
+      continue;
     }
-    if (line == "ucinewgame") continue;
+    if (clean == "ucinewgame") continue;
     if (handleLine(Request, line) == LineResult::Exit) break;
   }
   return 0;

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Runs the shipped perft suite (perfttests.txt at the repository root) with a
-# built engine and fails unless every depth of every line passed.
-#   check-movegentest.sh [VARNOCK]   (default build/varnock)
+# Runs a perft suite file (default perfttests.txt at the repository root) with
+# a built engine and fails unless every depth of every line passed.
+#   check-movegentest.sh [VARNOCK [FILE]]   (default build/varnock)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 binary="$(realpath "${1:-$VARNOCK_ROOT/build/varnock}")"
+suite=()
+[ "$#" -ge 2 ] && suite=("$(realpath "$2")")
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 status=0
-(cd "$VARNOCK_ROOT" && "$binary" movegentest) >"$out" || status=$?
+(cd "$VARNOCK_ROOT" && "$binary" movegentest "${suite[@]}") >"$out" || status=$?
 grep '^FAILED' "$out" >&2 || true
 passed="$(sed -n 's/^Passed : \([0-9]*\)$/\1/p' "$out")"
 tail -5 "$out"

@@ -13,4 +13,4 @@ configure_and_build "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$VARNOCK_ROOT/cmake/linux-i
   echo "build-32: $BUILD/varnock is not a 32-bit program" >&2
   exit 1
 }
-ctest --test-dir "$BUILD" --output-on-failure -j "$VARNOCK_JOBS"
+ctest --test-dir "$BUILD" --no-tests=error --output-on-failure -j "$VARNOCK_JOBS"

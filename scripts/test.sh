@@ -6,4 +6,4 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 ensure_packages cmake ninja-build g++ libgtest-dev
 BUILD="${VARNOCK_BUILD_DIR:-$VARNOCK_ROOT/build}"
 configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVARNOCK_TESTS=ON
-ctest --test-dir "$BUILD" --output-on-failure -j "$VARNOCK_JOBS"
+ctest --test-dir "$BUILD" --no-tests=error --output-on-failure -j "$VARNOCK_JOBS"

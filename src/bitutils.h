@@ -20,6 +20,11 @@ constexpr std::array<int, 64> makeLsbTable() {
 
 inline constexpr std::array<int, 64> LsbLookupTable = detail::makeLsbTable();
 
+// The lowest set bit's index without a processor instruction; b is not 0.
+[[nodiscard]] constexpr int lsbIndexByTable(Bitboard b) {
+  return LsbLookupTable[((b ^ (b - 1)) * detail::DE_BRUIJN) >> 58];
+}
+
 // Filled by initalizeMagics; popcount reads 0 for everything before that when
 // the processor offers no population-count instruction.
 extern std::array<int, 65536> BitCounts;
@@ -28,7 +33,7 @@ extern std::array<int, 65536> BitCounts;
 #if defined(__GNUC__)
   return __builtin_ctzll(b);
 #else
-  return LsbLookupTable[((b ^ (b - 1)) * detail::DE_BRUIJN) >> 58];
+  return lsbIndexByTable(b);
 #endif
 }
 

@@ -1,5 +1,6 @@
 #include "board.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bitutils.h"
@@ -43,17 +44,23 @@ int pieceFromLetter(char c) {
   }
 }
 
-// A reader that yields '\0' past the end, so a FEN cut short anywhere reads
-// as if its remaining fields were empty.
-struct FenReader {
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Splits a FEN into its blank-separated fields; runs of blanks and tabs count
+// as one separator. Yields empty fields past the end.
+struct FenFields {
   std::string_view text;
   std::size_t pos = 0;
 
-  [[nodiscard]] char peek(std::size_t ahead = 0) const {
-    return pos + ahead < text.size() ? text[pos + ahead] : '\0';
+  std::string_view next() {
+    while (pos < text.size() && isBlank(text[pos])) pos++;
+    const std::size_t begin = pos;
+    while (pos < text.size() && !isBlank(text[pos])) pos++;
+    return text.substr(begin, pos - begin);
   }
-  void skip(std::size_t n = 1) { pos = pos + n < text.size() ? pos + n : text.size(); }
 };
+
+[[nodiscard]] char at(std::string_view field, std::size_t i) { return i < field.size() ? field[i] : '\0'; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -80,48 +87,50 @@ void initalizeBoard(Board& board, std::string_view fen) {
   initalizePSQT();
   initalizeMasks();
 
-  FenReader in{fen};
+  FenFields fields{fen};
+  const std::string_view placement = fields.next();
 
   // A malformed placement must not leave pieces of an earlier position behind.
   board.mailbox.fill(EMPTY);
+  // Kept within a little more than the board, so no text can overflow it.
+  constexpr int lowestSquare = -16;
+  constexpr int highestSquare = 80;
   int square = 56;
-  for (char c = in.peek(); c != ' ' && c != '\0'; in.skip(), c = in.peek()) {
+  for (const char c : placement) {
     if (c == '/' || c == '\\') {
-      square -= 16;
+      square = std::max(square - 16, lowestSquare);
     } else if (c >= '1' && c <= '8') {
-      for (int i = 0; i < c - '0'; i++, square++)
+      for (int i = 0; i < c - '0'; i++) {
         if (square >= 0 && square < 64) board.mailbox[square] = EMPTY;
+        square = std::min(square + 1, highestSquare);
+      }
     } else if (int piece = pieceFromLetter(c); piece >= 0) {
       if (square >= 0 && square < 64) board.mailbox[square] = piece;
-      square++;
+      square = std::min(square + 1, highestSquare);
     }
   }
-  in.skip();
 
-  if (in.peek() == 'w') board.sideToMove = WHITE;
-  if (in.peek() == 'b') board.sideToMove = BLACK;
-  in.skip(2);
+  const std::string_view side = fields.next();
+  if (at(side, 0) == 'w') board.sideToMove = WHITE;
+  if (at(side, 0) == 'b') board.sideToMove = BLACK;
 
   board.castlingRights = 0;
-  for (char c = in.peek(); c != ' ' && c != '\0'; in.skip(), c = in.peek()) {
+  for (const char c : fields.next()) {
     if (c == 'K') board.castlingRights |= 1;
     if (c == 'Q') board.castlingRights |= 2;
     if (c == 'k') board.castlingRights |= 4;
     if (c == 'q') board.castlingRights |= 8;
   }
-  in.skip();
 
   int enPassant = -1;
-  if (in.peek() == '-') {
-    in.skip(2);
-  } else if (in.peek() != '\0') {
-    enPassant = (in.peek() - 'a') + 8 * (in.peek(1) - '1');
-    in.skip(3);
+  if (const std::string_view field = fields.next(); field.size() >= 2 && field[0] != '-') {
+    enPassant = (field[0] - 'a') + 8 * (field[1] - '1');
   }
 
   board.halfmoveClock = 0;
-  if (const char c = in.peek(); isDigit(c)) {
-    const char next = in.peek(1);
+  if (const std::string_view field = fields.next(); isDigit(at(field, 0))) {
+    const char c = field[0];
+    const char next = at(field, 1);
     board.halfmoveClock = isDigit(next) ? 10 * (c - '0') + (next - '0') : c - '0';
   }
 
@@ -154,15 +163,76 @@ void initalizeBoard(Board& board, std::string_view fen) {
   board.castled = {0, 0};
 }
 
+const char* fenProblem(std::string_view fen) {
+  FenFields fields{fen};
+  const std::string_view placement = fields.next();
+  if (placement.empty()) return "the FEN is empty";
+  int ranks = 1;
+  int squares = 0;  // of the current rank; stops counting past a full rank
+  for (const char c : placement) {
+    if (c == '/' || c == '\\') {
+      if (squares != 8) return "a rank of the placement does not hold eight squares";
+      if (++ranks > 8) return "the placement has more than eight ranks";
+      squares = 0;
+    } else if (c >= '1' && c <= '8') {
+      squares += c - '0';
+    } else if (pieceFromLetter(c) >= 0) {
+      squares++;
+    } else {
+      return "the placement holds a character that is neither a piece nor a digit from 1 to 8";
+    }
+    if (squares > 8) return "a rank of the placement does not hold eight squares";
+  }
+  if (squares != 8) return "a rank of the placement does not hold eight squares";
+  if (ranks != 8) return "the placement has fewer than eight ranks";
+
+  const std::string_view side = fields.next();
+  if (side != "w" && side != "b") return "the side to move is neither 'w' nor 'b'";
+
+  const std::string_view castling = fields.next();
+  if (castling != "-" && castling.find_first_not_of("KQkq") != std::string_view::npos)
+    return "the castling field is neither '-' nor letters from KQkq";
+
+  const std::string_view enPassant = fields.next();
+  if (!enPassant.empty() && enPassant != "-" &&
+      !(enPassant.size() == 2 && enPassant[0] >= 'a' && enPassant[0] <= 'h' &&
+        (enPassant[1] == '3' || enPassant[1] == '6')))
+    return "the en-passant field is neither '-' nor a square on the third or sixth rank";
+  // The move counters, when present, and any text after them are not checked:
+  // positions often come without counters or with a move list behind them.
+  return nullptr;
+}
+
 const char* positionProblem(const Board& board) {
   const Bitboard kings = board.typeBitboards[KING];
   if (countSetBits(kings & board.colourBitboards[WHITE]) != 1) return "white must have exactly one king";
   if (countSetBits(kings & board.colourBitboards[BLACK]) != 1) return "black must have exactly one king";
   const Bitboard pawns = board.typeBitboards[PAWN];
-  if (countSetBits(pawns & board.colourBitboards[WHITE]) > 8) return "white has more than eight pawns";
-  if (countSetBits(pawns & board.colourBitboards[BLACK]) > 8) return "black has more than eight pawns";
+  if (pawns & (RANKS[0] | RANKS[7])) return "a pawn stands on the first or last rank";
+  for (int colour = WHITE; colour <= BLACK; colour++) {
+    const Bitboard own = board.colourBitboards[colour];
+    if (countSetBits(own) > 16)
+      return colour == WHITE ? "white has more than 16 men" : "black has more than 16 men";
+    const int ownPawns = countSetBits(pawns & own);
+    if (ownPawns > 8)
+      return colour == WHITE ? "white has more than eight pawns" : "black has more than eight pawns";
+    // Pieces beyond the starting set can only come from promoted pawns.
+    auto beyond = [&](int type, int start) {
+      return std::max(0, countSetBits(board.typeBitboards[type] & own) - start);
+    };
+    const int promoted = beyond(QUEEN, 1) + beyond(ROOK, 2) + beyond(BISHOP, 2) + beyond(KNIGHT, 2);
+    if (promoted > 8 - ownPawns)
+      return colour == WHITE ? "white has more promoted pieces than missing pawns"
+                             : "black has more promoted pieces than missing pawns";
+  }
   if (!isNotInCheck(board, !board.sideToMove)) return "the side not to move is in check";
   return nullptr;
+}
+
+const char* setupFromFen(Board& board, std::string_view fen) {
+  if (const char* problem = fenProblem(fen)) return problem;
+  initalizeBoard(board, fen);
+  return positionProblem(board);
 }
 
 void printBoard(const Board& board) {

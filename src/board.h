@@ -31,6 +31,10 @@ inline constexpr int PROMO_ROOK = 2;
 inline constexpr int PROMO_QUEEN = 3;
 
 inline constexpr int KEY_HISTORY_SIZE = 2048;
+// Entries the search may add on top of a position's move list: one per ply of
+// its deepest path. The protocol trims long games to leave this much free.
+inline constexpr int SEARCH_HISTORY_ROOM = 256;
+static_assert(SEARCH_HISTORY_ROOM < KEY_HISTORY_SIZE);
 
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -75,6 +79,16 @@ void printBoard(const Board& board);
 [[nodiscard]] std::uint64_t perft(Board& board, int depth);
 
 // Why the engine cannot search this position, or nullptr when it can: each side
-// has exactly one king and at most eight pawns, and the side not to move is
-// not in check.
+// has exactly one king, at most 16 men and eight pawns, no more promoted pieces
+// than missing pawns, no pawn on the first or last rank, and the side not to
+// move is not in check.
 [[nodiscard]] const char* positionProblem(const Board& board);
+
+// Why fen is not the text of a position, or nullptr: eight ranks of eight
+// squares, a side 'w' or 'b', and castling and en-passant fields, when
+// present, of their forms. Fields may be separated by runs of blanks and tabs.
+[[nodiscard]] const char* fenProblem(std::string_view fen);
+
+// Sets board up from fen, unless fenProblem refuses the text (the board is then
+// left as it was); returns why the text or the position is refused, or nullptr.
+[[nodiscard]] const char* setupFromFen(Board& board, std::string_view fen);

@@ -37,8 +37,7 @@ std::string joinArguments(int argc, char** argv) {
 // Sets up the FEN given as the remaining arguments, or the start position.
 bool setupFromArguments(Board& board, int argc, char** argv) {
   const std::string fen = argc > 0 ? joinArguments(argc, argv) : std::string(START_FEN);
-  initalizeBoard(board, fen);
-  if (const char* problem = positionProblem(board)) {
+  if (const char* problem = setupFromFen(board, fen)) {
     std::fprintf(stderr, "unusable position '%s': %s\n", fen.c_str(), problem);
     return false;
   }
@@ -88,10 +87,11 @@ int runMoveGenTestCommand(int argc, char** argv) {
     return 2;
   }
   std::fclose(file);
-  const bool passed = moveGenTest(path);
+  const SuiteResult result = moveGenTest(path);
+  if (result == SuiteResult::BadInput) return 2;
   // The summary's last line has no line end of its own.
   std::printf("\n");
-  return passed ? 0 : 1;
+  return result == SuiteResult::Passed ? 0 : 1;
 }
 
 int runEvalCommand(int argc, char** argv) {
@@ -101,8 +101,7 @@ int runEvalCommand(int argc, char** argv) {
     return 2;
   }
   static Board board;
-  initalizeBoard(board, fen);
-  if (const char* problem = positionProblem(board)) {
+  if (const char* problem = setupFromFen(board, fen)) {
     std::fprintf(stderr, "eval: cannot evaluate '%s': %s\n", fen.c_str(), problem);
     return 2;
   }

@@ -40,7 +40,9 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
       undo.capturedPiece = captured;
       board.mailbox[to] = mover;
       board.mailbox[from] = EMPTY;
-      board.castlingRights &= CastleMask[from];
+      // Landing on a corner takes that corner's right too: a rook captured
+      // there must not let a later rook on the same corner castle.
+      board.castlingRights &= CastleMask[from] & CastleMask[to];
       board.openingScore += PSQTopening[mover][to] - PSQTopening[mover][from] - PSQTopening[captured][to];
       board.endgameScore += PSQTendgame[mover][to] - PSQTendgame[mover][from] - PSQTendgame[captured][to];
       board.positionHash ^= ZorbistKeys[mover][from] ^ ZorbistKeys[mover][to] ^ ZorbistKeys[captured][to];
@@ -110,6 +112,7 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
       undo.capturedPiece = captured;
       board.mailbox[to] = promoted;
       board.mailbox[from] = EMPTY;
+      board.castlingRights &= CastleMask[to];  // a capture on a corner
       board.openingScore += PSQTopening[promoted][to] - PSQTopening[pawn][from] - PSQTopening[captured][to];
       board.endgameScore += PSQTendgame[promoted][to] - PSQTendgame[pawn][from] - PSQTendgame[captured][to];
       board.positionHash ^= ZorbistKeys[pawn][from] ^ ZorbistKeys[promoted][to] ^ ZorbistKeys[captured][to];
@@ -145,7 +148,6 @@ void revertMove(Board& board, Move move, const UndoRecord& undo) {
       board.typeBitboards[pieceType(captured)] |= toBit;
       board.mailbox[from] = mover;
       board.mailbox[to] = captured;
-      board.castlingRights = undo.castlingRights;
       break;
     }
     case MOVE_CASTLE: {
@@ -161,7 +163,6 @@ void revertMove(Board& board, Move move, const UndoRecord& undo) {
       board.mailbox[to] = EMPTY;
       board.mailbox[rookFrom] = board.mailbox[rookTo];
       board.mailbox[rookTo] = EMPTY;
-      board.castlingRights = undo.castlingRights;
       break;
     }
     case MOVE_ENPASSANT: {
@@ -188,6 +189,7 @@ void revertMove(Board& board, Move move, const UndoRecord& undo) {
     }
   }
   board.sideToMove = side;
+  board.castlingRights = undo.castlingRights;
   board.enPassantSquare = undo.enPassantSquare;
   board.openingScore = undo.openingScore;
   board.endgameScore = undo.endgameScore;

@@ -29,10 +29,8 @@ constexpr int ILLEGAL_ROOT_VALUE = -96000;
 constexpr std::int64_t FAIL_LOW_ROOT_OFFSET = 268435456;
 constexpr int FUTILITY_UNSET = -16000;
 
-// A path from the root makes at most this many moves (heights 1..KILLER_HEIGHTS),
-// which is what the key history must have room for beyond a search's start.
-constexpr int MAX_PATH_MOVES = 256;
-static_assert(KILLER_HEIGHTS <= MAX_PATH_MOVES);
+// A path from the root makes at most KILLER_HEIGHTS moves, one key each.
+static_assert(KILLER_HEIGHTS <= SEARCH_HISTORY_ROOM);
 
 [[nodiscard]] bool timeIsUp() { return Info->timed && getRealTime() >= Info->hardEndTime; }
 
@@ -386,7 +384,7 @@ int aspirationWindow(Board& board, RootMoveList& list, int depth, int previousSc
 Move getBestMove(SearchRequest& request) {
   Board& board = request.board;
   // Every path adds at most one key per ply, and heights stop at KILLER_HEIGHTS.
-  assert(board.historyLength + MAX_PATH_MOVES <= KEY_HISTORY_SIZE);
+  assert(board.historyLength + SEARCH_HISTORY_ROOM <= KEY_HISTORY_SIZE);
 
   TotalNodes = 0;
   EvaluatingPlayer = board.sideToMove;
@@ -401,20 +399,30 @@ Move getBestMove(SearchRequest& request) {
   HistoryTotal.fill(1);
 
   int previousScore = 0;
+  Move completedBest = 0;
   for (int depth = 1; depth <= 31; depth++) {
-    const int score = aspirationWindow(board, list, depth, previousScore);
+    // The first iteration takes microseconds and must give an answer, so it
+    // ignores the clock. A later one that the clock cuts short holds scores
+    // of unsearched moves: it is dropped, and the last complete one answers.
+    const int timed = request.timed;
+    if (depth == 1) request.timed = 0;
+    int score = aspirationWindow(board, list, depth, previousScore);
+    request.timed = timed;
+    if (depth > 1 && request.timed && getRealTime() >= request.hardEndTime) {
+      list.bestMove = completedBest;
+      break;
+    }
+    completedBest = list.bestMove;
     previousScore = score;
+    // No legal move at the root: checkmate, or stalemate, which is a draw.
+    if (list.bestMove == 0) score = isNotInCheck(board, board.sideToMove) ? 0 : -MATE_SCORE;
 
     const auto elapsed = static_cast<int>(getRealTime() - request.startTime);
     const std::uint64_t hashfull = std::uint64_t{Table.used} * 1000 / (std::uint64_t{Table.numBuckets} * 4);
-    std::printf("info depth %d score cp %d time %d nodes %" PRId64 " hashfull %d pv ", depth, score, elapsed,
-                TotalNodes, static_cast<int>(hashfull));
-    if (list.bestMove == 0) {
-      std::fputs("0000", stdout);
-    } else {
-      printMove(list.bestMove);
-    }
-    std::fputs("\n", stdout);
+    char pv[6] = "0000";
+    if (list.bestMove != 0) moveToString(pv, list.bestMove);
+    std::printf("info depth %d score cp %d time %d nodes %" PRId64 " hashfull %d pv %s\n", depth, score,
+                elapsed, TotalNodes, static_cast<int>(hashfull), pv);
     std::fflush(stdout);
 
     if (request.depthLimited && depth == request.depthLimit) break;

@@ -15,10 +15,6 @@
 
 namespace {
 
-// The search may add this many entries to the key history on top of those of
-// the position's move list.
-constexpr int SEARCH_HISTORY_ROOM = 256;
-
 [[noreturn]] void exitProcess() {
   std::fflush(stdout);
   std::exit(1);
@@ -106,30 +102,53 @@ int stringContains(std::string_view str, std::string_view pattern) {
   return str.find(pattern) != std::string_view::npos;
 }
 
-std::string setupPosition(Board& board, std::string_view line) {
+std::string normalizeWhitespace(std::string_view line) {
+  std::string clean;
+  clean.reserve(line.size());
+  for (const char c : line) {
+    if (c == ' ' || c == '\t') {
+      if (!clean.empty() && clean.back() != ' ') clean.push_back(' ');
+    } else {
+      clean.push_back(c);
+    }
+  }
+  if (!clean.empty() && clean.back() == ' ') clean.pop_back();
+  return clean;
+}
+
+std::string setupPosition(Board& board, std::string_view rawLine) {
+  const std::string line = normalizeWhitespace(rawLine);
   if (const std::size_t fenAt = line.find("fen"); fenAt != std::string_view::npos) {
     if (fenAt + 4 >= line.size()) return "no FEN after 'fen'";
-    initalizeBoard(board, line.substr(fenAt + 4));
+    std::string_view fen = std::string_view(line).substr(fenAt + 4);
+    // A FEN without its last fields may run straight into the move list.
+    if (const std::size_t movesAt = fen.find("moves"); movesAt != std::string_view::npos)
+      fen = fen.substr(0, movesAt);
+    if (const char* problem = setupFromFen(board, fen)) return std::string("unusable position: ") + problem;
   } else if (stringContains(line, "startpos")) {
     initalizeBoard(board, START_FEN);
   } else {
     return "position needs 'startpos' or 'fen'";
   }
-  if (const char* problem = positionProblem(board)) return std::string("unusable position: ") + problem;
   return playMoveList(board, line);
 }
 
-LineResult handleLine(SearchRequest& request, std::string_view line) {
-  if (stringEquals(line, "uci")) {
+LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
+  // Tokens may be separated by any run of blanks and tabs, and lines may
+  // carry them at either end; the commands below see the clean form.
+  const std::string line = normalizeWhitespace(rawLine);
+  // Commands that take no arguments ignore any that follow.
+  const std::string_view command = std::string_view(line).substr(0, line.find(' '));
+  if (stringEquals(command, "uci")) {
     std::printf("id name Varnock\nid author Brisendal\nuciok\n");
     std::fflush(stdout);
   } else if (stringStartsWith(line, "debug")) {
-  } else if (stringEquals(line, "isready")) {
+  } else if (stringEquals(command, "isready")) {
     std::printf("readyok\n");
     std::fflush(stdout);
   } else if (stringStartsWith(line, "setoption")) {
-  } else if (stringEquals(line, "register")) {
-  } else if (stringEquals(line, "ucinewgame")) {
+  } else if (stringEquals(command, "register")) {
+  } else if (stringEquals(command, "ucinewgame")) {
     clearTranspositionTable(Table);
   } else if (stringStartsWith(line, "position")) {
     if (const std::string problem = setupPosition(request.board, line); !problem.empty()) {
@@ -138,9 +157,9 @@ LineResult handleLine(SearchRequest& request, std::string_view line) {
     }
   } else if (stringStartsWith(line, "go")) {
     return goCommand(request, line);
-  } else if (stringEquals(line, "stop")) {
-  } else if (stringEquals(line, "ponderhit")) {
-  } else if (stringEquals(line, "quit")) {
+  } else if (stringEquals(command, "stop")) {
+  } else if (stringEquals(command, "ponderhit")) {
+  } else if (stringEquals(command, "quit")) {
     destroyTranspositionTable(Table);
     return LineResult::Exit;
   }
@@ -190,11 +209,11 @@ constexpr double CLOCK_SAFETY_MARGIN_MS = 25.0;
 bool parseGo(std::string_view line, GoParams& params) {
   params = GoParams{};
   std::size_t pos = 0;
-  // The next blank-separated token, or an empty view at the end of the line.
+  // The next token (blanks and tabs separate), or an empty view at the end of the line.
   auto nextToken = [&]() {
-    while (pos < line.size() && line[pos] == ' ') pos++;
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) pos++;
     const std::size_t begin = pos;
-    while (pos < line.size() && line[pos] != ' ') pos++;
+    while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t') pos++;
     return line.substr(begin, pos - begin);
   };
   (void)nextToken();  // the command word
@@ -225,6 +244,9 @@ bool parseGo(std::string_view line, GoParams& params) {
     if (value.empty()) return false;
     if (timeValue != nullptr) {
       *timeValue = parseInteger(value);
+    } else if (intValue == &params.depth) {
+      // A depth below 1 would never be reached: it searches one ply.
+      params.depth = std::max(1, parseInteger(value));
     } else {
       *intValue = parseInteger(value);
     }

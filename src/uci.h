@@ -20,9 +20,13 @@ void printMove(Move move);
 
 enum class LineResult { Continue, Exit };
 
-// Handles one protocol line (without its line end). Replies go to standard
-// output; on Exit, the reason for a bad line has been written to standard error.
+// Handles one protocol line (without its line end); blanks and tabs may
+// separate its tokens in any number. Replies go to standard output; on Exit,
+// the reason for a bad line has been written to standard error.
 [[nodiscard]] LineResult handleLine(SearchRequest& request, std::string_view line);
+
+// The line with every run of blanks and tabs made one blank and none at either end.
+[[nodiscard]] std::string normalizeWhitespace(std::string_view line);
 
 // Sets up the position of a "position ..." line and plays its move list.
 // Returns an empty string on success, otherwise why the line was refused.

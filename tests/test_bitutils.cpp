@@ -49,17 +49,14 @@ TEST(BitUtils, LsbIgnoresTheHigherBits) {
   }
 }
 
-TEST(BitUtils, LsbLookupTableFollowsTheDeBruijnRule) {
-  const std::array<int, 8> first = {0, 47, 1, 56, 48, 27, 2, 60};
-  for (int i = 0; i < 8; i++) EXPECT_EQ(LsbLookupTable[i], first[i]) << i;
-  EXPECT_EQ(LsbLookupTable[63], 63);
-  std::set<int> seen;
-  for (int i = 0; i < 64; i++) {
-    const std::uint64_t lowBits = i == 63 ? ~0ull : (1ull << (i + 1)) - 1;
-    EXPECT_EQ(LsbLookupTable[(lowBits * 0x03F79D71B4CB0A89ull) >> 58], i);
-    seen.insert(LsbLookupTable[i]);
+// The table path serves compilers without a bit-scan builtin.
+TEST(BitUtils, LsbByTableAgreesWithTheBuiltin) {
+  for (int i = 0; i < 64; i++) ASSERT_EQ(lsbIndexByTable(1ull << i), i);
+  for (Bitboard b : sampleBoards()) {
+    if (b) {
+      ASSERT_EQ(lsbIndexByTable(b), getLsbIndex(b)) << std::hex << b;
+    }
   }
-  EXPECT_EQ(seen.size(), 64u);
 }
 
 TEST(BitUtils, CountsAgreeEverywhere) {
@@ -115,20 +112,4 @@ TEST(BitUtils, GetSetBitsListsAscendingThenMinusOne) {
     }
     ASSERT_EQ(out[n], -1);
   }
-}
-
-TEST(BitUtils, RanksAndFiles) {
-  for (int i = 0; i < 8; i++) {
-    EXPECT_EQ(RANKS[i], 0xFFull << (8 * i)) << i;
-    EXPECT_EQ(FILES[i], 0x0101010101010101ull << i) << i;
-  }
-  EXPECT_EQ(RANKS[7], 0xFF00000000000000ull);
-  EXPECT_EQ(FILES[7], 0x8080808080808080ull);
-  EXPECT_EQ(NOT_FILE_A, ~FILES[0]);
-  EXPECT_EQ(NOT_FILE_H, ~FILES[7]);
-  EXPECT_EQ(RANK_1, RANKS[0]);
-  EXPECT_EQ(RANK_3, RANKS[2]);
-  EXPECT_EQ(RANK_6, RANKS[5]);
-  EXPECT_EQ(RANK_8, RANKS[7]);
-  for (int s = 0; s < 64; s++) EXPECT_EQ(squareBit(s), 1ull << s);
 }

@@ -267,6 +267,104 @@ TEST(Setup, MalformedFenStaysInBounds) {
   }
 }
 
+// Texts that are no FEN are refused by the checked setup, with a reason;
+// what real FENs carry is accepted.
+TEST(Setup, FenProblems) {
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+  struct Case {
+    std::string fen;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {start + " w KQkq - 0 1", true},
+      {start + " b - - 12 40", true},
+      {start + " w KQkq -", true},
+      {start + " w KQkq", true},
+      {start + " w", true},
+      {start + " w - - - -", true},
+      {start + " w kqKQ e3 0 1", true},
+      {start + " w KQkq - 0 1 moves e2e4 e7e5", true},
+      {start + "\tw  KQkq \t -  0\t1", true},
+      {"r3k2r\\p1ppqpb1\\bn2pnp1\\3PN3\\1p2P3\\2N2Q1p\\PPPBBPPP\\R3K2R w KQkq - 0 1", true},
+      {"", false},
+      {"   ", false},
+      {start, false},
+      {start + " ", false},
+      {start + " x KQkq - 0 1", false},
+      {start + " W KQkq - 0 1", false},
+      {start + " wb KQkq - 0 1", false},
+      {start + " w KQkqx - 0 1", false},
+      {start + " w KQkq e4 0 1", false},
+      {start + " w KQkq e 0 1", false},
+      {start + " w KQkq e33 0 1", false},
+      {"rnbqkbnrp/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", false},
+      {"rnbqkbn/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", false},
+      {"rnbqkbnr/pppppppp/44/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", true},
+      {"rnbqkbnr/pppppppp/81/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", false},
+      {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", false},
+      {"rnbqkbnr/pppppppp/0/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", false},
+      {"rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", false},
+      {"rnbqkbnr/pppppppp/8/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", false},
+      {"rnbqkbnr/pppppppp//8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", false},
+      {"/rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", false},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w - - 0 1", false},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNx w - - 0 1", false},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w - - 0 1", false},
+  };
+  for (const Case& c : cases) {
+    const char* problem = fenProblem(c.fen);
+    if (c.accepted) {
+      EXPECT_EQ(problem, nullptr) << '"' << c.fen << "\": " << problem;
+    } else {
+      ASSERT_NE(problem, nullptr) << '"' << c.fen << '"';
+      EXPECT_GT(std::strlen(problem), 0u);
+    }
+  }
+  // A refused text leaves the board as it was; an accepted one sets it up.
+  auto board = boardFromFen(KIWIPETE);
+  const auto before = std::make_unique<Board>(*board);
+  EXPECT_NE(setupFromFen(*board, start + " x - - 0 1"), nullptr);
+  EXPECT_TRUE(sameBoard(*board, *before));
+  EXPECT_EQ(setupFromFen(*board, START_FEN), nullptr);
+  EXPECT_TRUE(sameBoard(*board, *boardFromFen(START_FEN)));
+  EXPECT_NE(setupFromFen(*board, "QQQQQQQQ/QQQQQQQQ/8/3k4/8/8/8/K7 w - - 0 1"), nullptr);
+}
+
+// Runs of blanks and tabs between the fields read as single blanks.
+TEST(Setup, FieldsSeparatedByAnyWhitespace) {
+  auto expected = boardFromFen("r3k2r/8/8/8/4P3/8/8/R3K2R b Kq e3 17 40");
+  for (const char* fen :
+       {"r3k2r/8/8/8/4P3/8/8/R3K2R\tb\tKq\te3\t17\t40", "  r3k2r/8/8/8/4P3/8/8/R3K2R   b Kq  e3 17  40 ",
+        "r3k2r/8/8/8/4P3/8/8/R3K2R \t b \t Kq \t e3 \t 17 \t 40"}) {
+    auto board = boardFromFen(fen);
+    EXPECT_TRUE(sameBoard(*board, *expected)) << fen;
+    EXPECT_EQ(board->halfmoveClock, 17) << fen;
+    EXPECT_EQ(board->enPassantSquare, 20) << fen;
+  }
+}
+
+// The square counter stays within two ranks of the board whatever the text:
+// more separators or digits than an int can count would overflow it (a
+// sanitized build stops on that), and a counter run far off the board comes
+// back after a rank or two instead of staying lost.
+TEST(Setup, SquareCounterStaysBoundedOnHugePlacements) {
+  constexpr std::size_t slashes = (std::size_t{1} << 31) / 16 + 1024;
+  std::string text(slashes, '/');
+  text += "88K w - - 0 1";  // two ranks up from the lowest count: a1
+  auto board = boardFromFen(START_FEN);
+  initalizeBoard(*board, text);
+  EXPECT_EQ(board->mailbox[0], makePiece(KING, WHITE));
+  EXPECT_EQ(board->pieceCount, 1);
+  EXPECT_NE(fenProblem(text), nullptr);
+
+  text.assign(std::size_t{1} << 24, '8');
+  text += "//k w - - 0 1";  // two ranks down from the highest count: a7
+  initalizeBoard(*board, text);
+  EXPECT_EQ(board->mailbox[48], makePiece(KING, BLACK));
+  EXPECT_EQ(board->pieceCount, 1);
+  EXPECT_NE(fenProblem(text), nullptr);
+}
+
 TEST(Setup, PositionProblems) {
   struct Case {
     const char* fen;
@@ -285,6 +383,20 @@ TEST(Setup, PositionProblems) {
       {"4k3/8/8/8/8/8/3p4/4K3 b - - 0 1", false},  // white is in check by a pawn
       {"4k3/8/8/8/8/5n2/8/4K3 b - - 0 1", false},  // ... by a knight
       {"4k3/8/8/8/8/8/8/3qK3 b - - 0 1", false},   // ... by a queen
+      {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", false},   // a white pawn on the last rank
+      {"4k3/8/8/8/8/8/8/4K2p w - - 0 1", false},   // a black pawn on the first
+      {"4k2P/8/8/8/8/8/8/p3K3 w - - 0 1", false},
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", true},  // 218 moves: nine queens, no pawn
+      {"QQQQQQQQ/QQQQQQQQ/8/3k4/8/8/8/K7 w - - 0 1", false},           // 17 men
+      {"1QQQQQQQ/QQQQQQQQ/8/3k4/8/8/8/K7 w - - 0 1", false},           // 16 men, 15 queens promoted
+      {"4k3/8/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", true},             // the full set
+      {"4k3/8/8/8/8/8/PPPPPPPP/RNBQKBNQ w - - 0 1", false},            // a second queen, no pawn missing
+      {"4k3/8/8/8/8/8/1PPPPPPP/RNBQKBNQ w - - 0 1", true},             // ... one missing
+      {"4k3/8/8/8/8/8/1PPPPPPP/RNBQKRRQ w - - 0 1", false},            // ... and a third rook
+      {"4k3/8/8/8/8/8/PPPPPPPP/RNBBKBNR w - - 0 1", false},            // a third bishop
+      {"4k3/8/8/8/8/8/PPPPPPPP/RNNQKBNR w - - 0 1", false},            // a third knight
+      {"nnnnk3/pppppp2/8/8/8/8/8/4K3 w - - 0 1", true},                // black: two knights promoted
+      {"nnnnk3/ppppppp1/8/8/8/8/8/4K3 w - - 0 1", false},              // ... with one pawn missing
   };
   for (const Case& c : cases) {
     auto board = boardFromFen(c.fen);
@@ -325,12 +437,17 @@ TEST(Zorbist, PawnKeysHoldOnlyThePawnRows) {
       ASSERT_EQ(PawnKeys[code][s], code <= 1 ? ZorbistKeys[code][s] : 0) << code << " " << s;
 }
 
-TEST(Zorbist, SecondInitialisationKeepsTheKeys) {
+// Built once: a marked key survives another initialisation and another setup.
+TEST(Zorbist, SecondInitialisationBuildsNothing) {
   auto board = boardFromFen(START_FEN);
-  const KeyTable before = ZorbistKeys;
+  std::uint64_t& key = ZorbistKeys[makePiece(KNIGHT, BLACK)][18];  // c3
+  const std::uint64_t kept = key;
+  key = 0x5A;
   initalizeZorbist();
   initalizeBoard(*board, KIWIPETE);
-  EXPECT_EQ(ZorbistKeys, before);
+  const std::uint64_t after = key;
+  key = kept;
+  EXPECT_EQ(after, 0x5Au) << "the keys were built again";
 }
 
 TEST(PrintBoard, StartPosition) {

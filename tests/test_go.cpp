@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,15 @@ TEST(GoParsing, TokensAndTheirValues) {
       {"go searchmoves e2e4 d2d4 depth 3", true, with(-1, -1, 0, 0, -1, 3, -1, false)},
       {"go ponder nodes 5000 mate 3 wtime 100", true, with(100, -1, 0, 0, -1, -1, -1, false)},
       {"go depth 12abc", true, with(-1, -1, 0, 0, -1, 12, -1, false)},
-      {"go depth abc", true, with(-1, -1, 0, 0, -1, 0, -1, false)},
+      {"go depth abc", true, with(-1, -1, 0, 0, -1, 1, -1, false)},  // below 1 is one ply
+      {"go depth 0", true, with(-1, -1, 0, 0, -1, 1, -1, false)},
+      {"go depth -5", true, with(-1, -1, 0, 0, -1, 1, -1, false)},
+      {"go depth -1 movetime 50", true, with(-1, -1, 0, 0, -1, 1, 50, false)},
+      {"go depth 40", true, with(-1, -1, 0, 0, -1, 40, -1, false)},
       {"go wtime -50 btime +70", true, with(-50, 70, 0, 0, -1, -1, -1, false)},
       {"go wtime 99999999999999999999", true, with(2147483647, -1, 0, 0, -1, -1, -1, false)},
-      {"go depth depth 4", true, with(-1, -1, 0, 0, -1, 0, -1, false)},  // the value is "depth"
-      {"go\tdepth 4", true, DEFAULTS},                                   // only blanks separate
+      {"go depth depth 4", true, with(-1, -1, 0, 0, -1, 1, -1, false)},  // the value is "depth"
+      {"go\tdepth\t 4\t", true, with(-1, -1, 0, 0, -1, 4, -1, false)},   // tabs separate too
       {"gox depth 2", true, with(-1, -1, 0, 0, -1, 2, -1, false)},
       {"go depth", false, {}},
       {"go wtime 100 btime", false, {}},
@@ -82,7 +87,7 @@ TEST(GoLimits, ModesAndTimeTargets) {
   const Case cases[] = {
       {"go infinite depth 5", WHITE, 0, 0, 0, 0, 0},
       {"go depth 5 movetime 100", WHITE, 1, 0, 5, 0, 0},
-      {"go depth 0", WHITE, 1, 0, 0, 0, 0},
+      {"go depth 0", WHITE, 1, 0, 1, 0, 0},
       {"go depth 40 wtime 1000", BLACK, 1, 0, 40, 0, 0},
       {"go wtime 900 winc 100", WHITE, 0, 1, 0, 130, 15},
       {"go wtime 900 winc 100", BLACK, 0, 1, 0, -1.0 / 30, -0.5 / 30},  // btime not given
@@ -192,14 +197,86 @@ TEST(GoEndToEnd, DepthThreePrintsThreeInfoLinesThenTheMove) {
   EXPECT_EQ(engine.finish(), 1);
 }
 
-TEST(GoEndToEnd, GoWithoutLimitsAnswersAtOnce) {
+// Whatever the clock says, the first iteration completes: the answer is a
+// searched move, never the first one generated.
+TEST(GoEndToEnd, SpentOrMissingClockStillSearchesOnePly) {
+  const char* mateInOne = "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+  struct Case {
+    const char* line;
+    bool once;  // spent clock or a depth below 1: the first iteration is the last
+  };
+  const Case cases[] = {
+      {"go", true},
+      {"go wtime 10 btime 10", false},
+      {"go wtime 1 btime 1 movestogo 1", false},
+      {"go wtime -1", true},
+      {"go wtime 0 btime 0", true},
+      {"go movetime 0", true},
+      {"go movetime 1", false},
+      {"go nodes 100", true},
+      {"go mate 1", true},
+      {"go searchmoves a2a3", true},
+      {"go ponder", true},
+      {"go depth 0", true},
+      {"go depth -3", true},
+      {"go depth abc", true},
+  };
   EngineProcess engine;
-  const GoReply reply = go(engine, "position startpos", "go");
+  for (const Case& c : cases) {
+    const GoReply reply = go(engine, mateInOne, c.line);
+    EXPECT_EQ(reply.bestmove, "d1d8") << c.line;
+    ASSERT_FALSE(reply.infos.empty()) << c.line;
+    EXPECT_EQ(reply.infos[0].rfind("info depth 1 score cp 15999 ", 0), 0u)
+        << c.line << ": " << reply.infos[0];
+    EXPECT_EQ(pvOf(reply.infos.back()), reply.bestmove) << c.line;
+    if (c.once) {
+      EXPECT_EQ(reply.infos.size(), 1u) << c.line;
+    }
+  }
+  // A depth below 1 is one ply from any position, not thirty-one.
+  const GoReply reply = go(engine, "position startpos", "go depth 0");
   ASSERT_EQ(reply.infos.size(), 1u);
-  EXPECT_EQ(field(reply.infos[0], "score"), "cp");
-  EXPECT_NE(reply.infos[0].find("score cp -16000"), std::string::npos) << reply.infos[0];
-  EXPECT_EQ(reply.bestmove, "a2a3");  // the first legal move
-  EXPECT_LT(reply.ms, 200);
+  EXPECT_TRUE(isLegalIn("position startpos", reply.bestmove)) << reply.bestmove;
+}
+
+// Many short timed searches, the clock cutting iterations at all stages: each
+// info line is a complete iteration's (never the -16000 of unsearched moves),
+// the depths count up from 1, and the answer is the last line's move.
+TEST(GoEndToEnd, TimedSearchesReportOnlyCompleteIterations) {
+  const char* positions[] = {
+      "position startpos",
+      "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+      "position startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6",
+      "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R b KQ - 0 8",
+  };
+  const char* lines[] = {"go movetime 1",
+                         "go movetime 3",
+                         "go movetime 7",
+                         "go movetime 15",
+                         "go movetime 30",
+                         "go wtime 10 btime 10",
+                         "go wtime 60 btime 60",
+                         "go wtime 200 btime 200",
+                         "go wtime 500 btime 500 winc 5 binc 5",
+                         "go wtime 300 btime 300 movestogo 3"};
+  EngineProcess engine;
+  for (const char* position : positions) {
+    for (const char* line : lines) {
+      const GoReply reply = go(engine, position, line);
+      const std::string where = std::string(position) + " / " + line;
+      ASSERT_FALSE(reply.infos.empty()) << where;
+      for (std::size_t i = 0; i < reply.infos.size(); i++) {
+        const std::string& info = reply.infos[i];
+        EXPECT_EQ(field(info, "depth"), std::to_string(i + 1)) << where << ": " << info;
+        const int score = std::stoi(field(info, "cp"));
+        EXPECT_LT(std::abs(score), 16000) << where << ": " << info;
+      }
+      EXPECT_EQ(pvOf(reply.infos.back()), reply.bestmove) << where;
+      EXPECT_TRUE(isLegalIn(position, reply.bestmove)) << where << ": " << reply.bestmove;
+    }
+  }
 }
 
 TEST(GoEndToEnd, FindsMatesInOneTwoAndThree) {
@@ -252,12 +329,12 @@ TEST(GoEndToEnd, LargeIncrementStaysWithinTheClock) {
   }
 }
 
-TEST(GoEndToEnd, PromotionLetterOnlyInTheReply) {
+TEST(GoEndToEnd, PvMoveCarriesThePromotionLetter) {
   EngineProcess engine;
   const GoReply reply = go(engine, "position fen 8/P6k/8/8/8/8/6K1/8 w - - 0 1", "go depth 4");
   EXPECT_EQ(reply.bestmove, "a7a8q");
-  ASSERT_FALSE(reply.infos.empty());
-  EXPECT_EQ(pvOf(reply.infos.back()), "a7a8");
+  ASSERT_EQ(reply.infos.size(), 4u);
+  for (const std::string& info : reply.infos) EXPECT_EQ(pvOf(info), "a7a8q") << info;
 }
 
 TEST(GoEndToEnd, HashfullGrowsAcrossSearchesAndNewGameResetsIt) {
@@ -272,17 +349,21 @@ TEST(GoEndToEnd, HashfullGrowsAcrossSearchesAndNewGameResetsIt) {
   EXPECT_EQ(field(fresh.infos.back(), "hashfull"), "0");
 }
 
+// Checkmate reports the mate score, stalemate a draw.
 TEST(GoEndToEnd, NoLegalMoveAnswersTheNullMoveAfterEveryIteration) {
   struct Case {
     const char* position;
     const char* go;
     std::size_t iterations;
+    const char* score;
   };
   const Case cases[] = {
-      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go depth 2", 2},    // checkmate
-      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 40", 31},  // stalemate; never matches
-      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 0", 31},
-      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go infinite", 31},
+      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go depth 2", 2, "-16000"},   // checkmate
+      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go wtime -1", 1, "-16000"},  // checkmate
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 40", 31, "0"},      // stalemate; 40 means all
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 0", 1, "0"},
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go infinite", 31, "0"},
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go", 1, "0"},
   };
   EngineProcess engine;
   for (const Case& c : cases) {
@@ -290,7 +371,7 @@ TEST(GoEndToEnd, NoLegalMoveAnswersTheNullMoveAfterEveryIteration) {
     EXPECT_EQ(reply.bestmove, "0000") << c.position;
     ASSERT_EQ(reply.infos.size(), c.iterations) << c.go;
     for (const std::string& info : reply.infos) {
-      EXPECT_NE(info.find(" score cp -32000 "), std::string::npos) << info;
+      EXPECT_EQ(field(info, "cp"), c.score) << info;
       EXPECT_EQ(field(info, "nodes"), "0") << info;
       EXPECT_EQ(pvOf(info), "0000") << info;
     }

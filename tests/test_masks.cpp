@@ -68,14 +68,17 @@ TEST_F(Masks, ConnectedMasksHoldTheSidesAndTheSquaresBehind) {
   }
 }
 
-TEST_F(Masks, SecondInitialisationChangesNothing) {
-  const auto passed = PassedPawnMasks;
-  const auto connected = PawnConnectedMasks;
-  const auto isolated = IsolatedPawnMasks;
+// Built once: a marked entry survives another initialisation and another setup.
+TEST_F(Masks, SecondInitialisationBuildsNothing) {
+  Bitboard& entry = PassedPawnMasks[WHITE][sq("e4")];
+  const Bitboard kept = entry;
+  entry = 0x5A;
   initalizeMasks();
-  EXPECT_EQ(PassedPawnMasks, passed);
-  EXPECT_EQ(PawnConnectedMasks, connected);
-  EXPECT_EQ(IsolatedPawnMasks, isolated);
+  Board board{};
+  initalizeBoard(board, START_FEN);
+  const Bitboard after = entry;
+  entry = kept;
+  EXPECT_EQ(after, 0x5Au) << "the masks were built again";
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST(MakeMove, Castling) {
   }
 }
 
-TEST(MakeMove, CastlingRightsFollowTheFromSquare) {
+TEST(MakeMove, CastlingRightsFollowKingsAndRooks) {
   struct Case {
     const char* fen;
     const char* move;
@@ -215,13 +215,20 @@ TEST(MakeMove, CastlingRightsFollowTheFromSquare) {
       {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8g8", 11},
       {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "a8b8", 7},
       {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8d7", 3},
-      // Taking a rook on its corner leaves the victim's right in place.
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h8", 14},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", 13},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8h1", 11},
-      {"r3k2r/1P6/8/8/8/8/8/4K3 w kq - 0 1", "b7a8q", 12},
-      {"4k3/8/8/8/8/8/1p6/R3K3 b Q - 0 1", "b2a1n", 2},
+      // A rook taken on its corner takes its right with it.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h8", 10},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", 5},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8h1", 10},
+      {"r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq - 0 1", "g2h1", 14},
+      {"r3k2r/8/8/8/8/8/1b6/R3K2R b KQkq - 0 1", "b2a1", 13},
+      {"r3k2r/6N1/8/8/8/8/8/R3K2R w KQkq - 0 1", "g7h5", 15},
+      {"r3k2r/1P6/8/8/8/8/8/4K3 w kq - 0 1", "b7a8q", 4},
+      {"r3k2r/6P1/8/8/8/8/8/4K3 w kq - 0 1", "g7h8n", 8},
+      {"4k3/8/8/8/8/8/1p6/R3K3 b Q - 0 1", "b2a1n", 0},
       {"4k3/8/8/8/3p4/8/4P3/R3K2R w KQ - 0 1", "e2e4", 3},
+      // Any piece landing on a corner clears it, so a right can never wake up
+      // for a rook that arrives there later.
+      {"4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", "g1h1", 0},
   };
   for (const Case& c : cases) {
     auto board = boardFromFen(c.fen);
@@ -230,6 +237,26 @@ TEST(MakeMove, CastlingRightsFollowTheFromSquare) {
           EXPECT_EQ(after.castlingRights, c.rights) << c.fen << " " << c.move;
           EXPECT_EQ(after.castled[WHITE] + after.castled[BLACK], 0) << "a king's normal move is no castle";
         });
+  }
+}
+
+// The shape of the fault: a bishop takes the h1 rook, the other rook takes
+// back on h1, and the king, never moved, must still not castle on that side.
+TEST(MakeMove, NoCastleWithARookThatReachedAnEmptiedCorner) {
+  struct Case {
+    const char* fen;
+    std::vector<const char*> line;
+    const char* castle;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/7R/8/6b1/4K2R b K - 0 1", {"g2h1", "h4h1", "e8d8"}, "e1g1"},
+      {"r3k3/8/8/r2B4/8/8/8/4K3 w q - 0 1", {"d5a8", "a5a8", "e1d1"}, "e8c8"},
+      {"4k3/8/8/8/8/8/Rp6/R3K3 b Q - 0 1", {"b2a1q", "a2a1", "e8d8"}, "e1c1"},
+  };
+  for (const Case& c : cases) {
+    auto board = boardFromFen(c.fen);
+    for (const char* text : c.line) play(*board, text);
+    EXPECT_EQ(findMove(*board, c.castle), 0) << c.fen << ": " << c.castle << " is generated";
   }
 }
 
@@ -309,23 +336,6 @@ TEST(MakeMove, PawnTakesPawn) {
   EXPECT_EQ(board->typeBitboards[PAWN], (1ull << 35) | (1ull << 28));
 }
 
-TEST(MakeMove, CastleTables) {
-  for (int s = 0; s < 64; s++) {
-    int expected = 15;
-    if (s == 0) expected = 13;
-    if (s == 4) expected = 12;
-    if (s == 7) expected = 14;
-    if (s == 56) expected = 7;
-    if (s == 60) expected = 3;
-    if (s == 63) expected = 11;
-    EXPECT_EQ(CastleMask[s], expected) << s;
-  }
-  EXPECT_EQ(RookFromLookupTable[0], -4);
-  EXPECT_EQ(RookFromLookupTable[4], 3);
-  EXPECT_EQ(RookToLookupTable[0], -1);
-  EXPECT_EQ(RookToLookupTable[4], 1);
-}
-
 // Random legal games from several positions with a fixed seed: every
 // generated move, legal or not, is made, checked against a fresh setup and
 // taken back; then a random legal move is played.
@@ -374,6 +384,69 @@ TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
   EXPECT_GT(kinds[MOVE_PROMOTION >> 12], 100);
   EXPECT_GT(captures, 1000);
   EXPECT_GT(capturingPromotions, 10);
+}
+
+// Random games with rooks and bishops aimed at the corners. The rule is kept
+// here independently: a right lasts while neither its king's square nor its
+// rook's corner has been left or entered by any move. No generated castle may
+// use a right the rule has withdrawn, and the board's rights follow the rule.
+TEST(MakeMove, RandomPlayCastlesOnlyWithUntouchedKingAndRook) {
+  struct Right {
+    int bit, king, rook;
+  };
+  constexpr Right rights[] = {{1, 4, 7}, {2, 4, 0}, {4, 60, 63}, {8, 60, 56}};
+  const char* fens[] = {
+      "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",         "r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1",
+      "r3k2r/8/8/8/7R/8/6b1/R3K2R b KQkq - 0 1",      "r3k2r/8/8/r2B4/8/8/8/R3K2R w KQkq - 0 1",
+      "r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1", "r3k2r/8/r6r/8/8/R6R/8/R3K2R w KQkq - 0 1",
+      "r3k2r/1b6/r7/8/8/7R/6B1/R3K2R b KQkq - 0 1",
+  };
+  std::mt19937 random(2024);
+  int castles = 0, emptiedCornersRefilled = 0;
+  for (const char* fen : fens) {
+    for (int game = 0; game < 100; game++) {
+      auto board = boardFromFen(fen);
+      int expected = board->castlingRights;
+      int takenOnTheCorner = 0;  // rights lost to a capture on their corner
+      for (int ply = 0; ply < 60; ply++) {
+        ASSERT_EQ(board->castlingRights, expected) << boardToFen(*board);
+        for (const Right& r : rights) {
+          const int colour = r.bit < 4 ? WHITE : BLACK;
+          emptiedCornersRefilled += (takenOnTheCorner & r.bit) &&
+                                    board->mailbox[r.king] == makePiece(KING, colour) &&
+                                    board->mailbox[r.rook] == makePiece(ROOK, colour);
+        }
+        std::vector<Move> legal;
+        for (Move move : allMoves(*board)) {
+          UndoRecord undo;
+          applyMove(*board, move, undo);
+          if (isNotInCheck(*board, !board->sideToMove)) legal.push_back(move);
+          revertMove(*board, move, undo);
+        }
+        if (legal.empty()) break;
+        for (Move move : legal) {
+          if (moveKind(move) != MOVE_CASTLE) continue;
+          castles++;
+          const int rookSquare = moveTo(move) > moveFrom(move) ? moveFrom(move) + 3 : moveFrom(move) - 4;
+          for (const Right& r : rights) {
+            if (r.king == moveFrom(move) && r.rook == rookSquare) {
+              ASSERT_TRUE(expected & r.bit) << boardToFen(*board) << " castles " << moveText(move);
+            }
+          }
+        }
+        const Move played = legal[random() % legal.size()];
+        for (const Right& r : rights) {
+          if (moveTo(played) == r.rook && (expected & r.bit)) takenOnTheCorner |= r.bit;
+          for (int square : {moveFrom(played), moveTo(played)})
+            if (square == r.king || square == r.rook) expected &= ~r.bit;
+        }
+        UndoRecord undo;
+        applyMove(*board, played, undo);
+      }
+    }
+  }
+  EXPECT_GT(castles, 100);
+  EXPECT_GT(emptiedCornersRefilled, 10) << "too few games bring a rook back to an emptied corner";
 }
 
 // A long line made move by move, then taken back in reverse order, ends where it began.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ struct TempFile {
 };
 
 struct SuiteRun {
-  bool result;
+  SuiteResult result;
   std::string output;
 };
 
@@ -83,9 +84,31 @@ TEST(Perft, PublishedCountsAtSmallDepths) {
   }
 }
 
+// Positions where a rook can be taken on its corner and another rook can
+// reach it: a castle with the second rook would add leaves.
+TEST(Perft, CornerRookCapturesAtPublishedCounts) {
+  struct Case {
+    const char* fen;
+    std::vector<std::uint64_t> counts;  // from depth 1
+  };
+  const Case cases[] = {
+      {"1k6/1b6/8/8/7R/8/8/4K2R b K - 0 1", {13, 284, 3529, 85765}},
+      {"4k2r/8/8/7r/8/8/1B6/1K6 w k - 0 1", {13, 284, 3529, 85765}},
+      {"1k6/8/8/8/R7/1n6/8/R3K3 b Q - 0 1", {9, 193, 1676, 38751}},
+      {"r3k3/8/1N6/r7/8/8/8/1K6 w q - 0 1", {9, 193, 1676, 38751}},
+      {"r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1", {26, 1141, 27826}},
+      {"r3k2r/8/3Q4/8/8/5q2/8/R3K2R b KQkq - 0 1", {44, 1494, 50509}},
+  };
+  for (const Case& c : cases) {
+    auto board = boardFromFen(c.fen);
+    for (std::size_t d = 0; d < c.counts.size(); d++)
+      EXPECT_EQ(perft(*board, static_cast<int>(d + 1)), c.counts[d]) << c.fen << " depth " << d + 1;
+  }
+}
+
 TEST(MoveGenTest, ExampleLine) {
   const SuiteRun run = runSuite(dataFile("perft_example.txt"));
-  EXPECT_TRUE(run.result);
+  EXPECT_EQ(run.result, SuiteResult::Passed);
   const std::string fen = START_LINE_FEN;
   EXPECT_EQ(withoutTiming(run.output), "PASSED " + fen + " 20 of 20\n" + "PASSED " + fen + " 400 of 400\n" +
                                            "PASSED " + fen + " 8902 of 8902\n" + summary(3, 0, 9322));
@@ -94,17 +117,18 @@ TEST(MoveGenTest, ExampleLine) {
 
 TEST(MoveGenTest, WrongCountsPrintFoundThenExpected) {
   const SuiteRun run = runSuite(dataFile("perft_wrong.txt"));
-  EXPECT_FALSE(run.result);
+  EXPECT_EQ(run.result, SuiteResult::Failed);
   const std::string start = START_LINE_FEN, third = POSITION3_FEN;
   EXPECT_EQ(withoutTiming(run.output), "PASSED " + start + " 20 of 20\n" + "FAILED " + start +
                                            " 400 of 401\n" + "FAILED " + third + " 14 of 13\n" + "PASSED " +
                                            third + " 191 of 191\n" + summary(2, 2, 20 + 400 + 14 + 191));
 }
 
-TEST(MoveGenTest, EmptyFilePrintsOnlyTheSummary) {
+// A suite without a position tests nothing: it is refused before any output.
+TEST(MoveGenTest, EmptyFileIsRefused) {
   const SuiteRun run = runSuite(dataFile("perft_empty.txt"));
-  EXPECT_TRUE(run.result);
-  EXPECT_EQ(withoutTiming(run.output), summary(0, 0, 0));
+  EXPECT_EQ(run.result, SuiteResult::BadInput);
+  EXPECT_EQ(run.output, "");
 }
 
 TEST(MoveGenTest, LineEndings) {
@@ -112,21 +136,32 @@ TEST(MoveGenTest, LineEndings) {
   struct Case {
     const char* name;
     std::string text, expected;
-    bool result;
+    SuiteResult result;
   };
   const Case cases[] = {
       {"carriage return before the line feed", start + ";D1 20 ;D2 400\r\n",
-       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420), true},
+       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420),
+       SuiteResult::Passed},
       {"no line feed after the last line", start + ";D1 20",
-       "PASSED " + start + " 20 of 20\n" + summary(1, 0, 20), true},
-      {"a blank before the line feed adds a count of 0", start + ";D1 20 \n",
-       "PASSED " + start + " 20 of 20\nFAILED " + start + " 400 of 0\n" + summary(1, 1, 420), false},
+       "PASSED " + start + " 20 of 20\n" + summary(1, 0, 20), SuiteResult::Passed},
+      {"blanks and tabs around the counts are no counts", start + ";D1 20 \t \n",
+       "PASSED " + start + " 20 of 20\n" + summary(1, 0, 20), SuiteResult::Passed},
+      {"runs of blanks between the fields", start + ";D1   20  ;  D2\t400\n",
+       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420),
+       SuiteResult::Passed},
+      {"counts without depth labels", start + ";20;400\n",
+       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420),
+       SuiteResult::Passed},
       {"the depth digit is not read", start + ";D7 20 ;D1 400\n",
-       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420), true},
+       "PASSED " + start + " 20 of 20\nPASSED " + start + " 400 of 400\n" + summary(2, 0, 420),
+       SuiteResult::Passed},
       {"two lines", start + ";D1 20\n" + POSITION3_FEN + ";D1 14 ;D2 191\n",
        "PASSED " + start + " 20 of 20\nPASSED " + std::string(POSITION3_FEN) + " 14 of 14\nPASSED " +
            POSITION3_FEN + " 191 of 191\n" + summary(3, 0, 225),
-       true},
+       SuiteResult::Passed},
+      {"blank lines and '#' comments are skipped",
+       "# the start position\n\n   \n" + start + ";D1 20\n\t# kiwipete next, maybe\r\n\n",
+       "PASSED " + start + " 20 of 20\n" + summary(1, 0, 20), SuiteResult::Passed},
   };
   for (const Case& c : cases) {
     TempFile file(c.text);
@@ -136,34 +171,50 @@ TEST(MoveGenTest, LineEndings) {
   }
 }
 
+// Nine counts are the most a line holds; all of them are tested.
+TEST(MoveGenTest, NineDepthsAreRead) {
+  TempFile file("k7/8/8/8/8/8/8/K7 w - - 0 1 ;D1 3 ;D2 9 ;D3 1 ;D4 1 ;D5 1 ;D6 1 ;D7 1 ;D8 1 ;D9 1\n");
+  const SuiteRun run = runSuite(file.path.string());
+  EXPECT_EQ(run.result, SuiteResult::Failed);
+  EXPECT_EQ(run.output.find(
+                "PASSED k7/8/8/8/8/8/8/K7 w - - 0 1  3 of 3\nPASSED k7/8/8/8/8/8/8/K7 w - - 0 1  9 of 9\n"),
+            0u)
+      << run.output;
+  EXPECT_NE(run.output.find("Passed : 2\nFailed : 7\n"), std::string::npos) << run.output;
+}
+
 TEST(MoveGenTest, MissingFile) {
   const SuiteRun run = runSuite(dataFile("no-such-file.txt"));
-  EXPECT_FALSE(run.result);
+  EXPECT_EQ(run.result, SuiteResult::BadInput);
   EXPECT_EQ(run.output.find("PASSED"), std::string::npos);
 }
 
-// The shipped suite: one line per position, each count after ";Dk " with k
-// counting up from 1, a line feed straight after the last count, and the
-// shallow depths right.
-TEST(MoveGenTest, ShippedSuiteIsWellFormed) {
-  std::ifstream in(std::string(VARNOCK_SOURCE_DIR) + "/perfttests.txt", std::ios::binary);
-  ASSERT_TRUE(in) << "perfttests.txt is missing";
+namespace {
+
+// A shipped suite file: one line per position, each count after ";Dk " with k
+// counting up from 1, a line feed straight after the last count, and every
+// count below 100000 right. Returns the lines' FENs.
+std::vector<std::string> checkShippedSuite(const std::string& name, int minDepths) {
+  std::vector<std::string> fens;
+  std::ifstream in(std::string(VARNOCK_SOURCE_DIR) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name << " is missing";
   std::stringstream text;
   text << in.rdbuf();
   const std::string content = text.str();
-  ASSERT_FALSE(content.empty());
-  EXPECT_EQ(content.back(), '\n');
-  EXPECT_EQ(content.find("\n\n"), std::string::npos) << "no blank line";
-  EXPECT_EQ(content.find('\r'), std::string::npos);
+  EXPECT_FALSE(content.empty()) << name;
+  if (content.empty()) return fens;
+  EXPECT_EQ(content.back(), '\n') << name;
+  EXPECT_EQ(content.find("\n\n"), std::string::npos) << name << ": no blank line";
+  EXPECT_EQ(content.find('\r'), std::string::npos) << name;
   const std::regex lineForm(
       "([^;]+ [wb] [KQkq-]+ [a-h1-8-]+ [0-9]+ [0-9]+) ((;D[0-9] [0-9]+ )*;D[0-9] [0-9]+)");
   const std::regex field(";D([0-9]) ([0-9]+)");
   std::istringstream lines(content);
-  int positions = 0;
   for (std::string line; std::getline(lines, line);) {
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(line, match, lineForm)) << line;
-    positions++;
+    EXPECT_TRUE(std::regex_match(line, match, lineForm)) << name << ": " << line;
+    if (match.empty()) continue;
+    fens.push_back(match[1].str());
     auto board = boardFromFen(match[1].str());
     const std::string fields = match[2].str();
     int depth = 0;
@@ -176,7 +227,43 @@ TEST(MoveGenTest, ShippedSuiteIsWellFormed) {
         EXPECT_EQ(perft(*board, depth), expected) << line << " depth " << depth;
       }
     }
-    EXPECT_GE(depth, 5) << line;
+    EXPECT_GE(depth, minDepths) << line;
   }
-  EXPECT_GE(positions, 7);
+  return fens;
+}
+
+}  // namespace
+
+TEST(MoveGenTest, ShippedSuiteIsWellFormed) { EXPECT_GE(checkShippedSuite("perfttests.txt", 5).size(), 7u); }
+
+// The public collection: no position twice (the move counters aside), and
+// its sources file names each line's FEN in the same order.
+TEST(MoveGenTest, PublicCollectionIsWellFormed) {
+  const std::vector<std::string> fens = checkShippedSuite("perftsuite-public.txt", 1);
+  EXPECT_GE(fens.size(), 150u);
+  std::set<std::string> positions;
+  for (const std::string& fen : fens) {
+    std::istringstream words(fen);
+    std::string placement, side, rights, enPassant;
+    words >> placement >> side >> rights >> enPassant;
+    EXPECT_TRUE(positions.insert(placement + " " + side + " " + rights + " " + enPassant).second)
+        << "twice: " << fen;
+  }
+  std::ifstream sources(std::string(VARNOCK_SOURCE_DIR) + "/perftsuite-public-sources.tsv");
+  ASSERT_TRUE(sources) << "perftsuite-public-sources.tsv is missing";
+  std::string row;
+  std::getline(sources, row);  // the column names
+  std::size_t line = 0;
+  while (std::getline(sources, row)) {
+    std::vector<std::string> cells;
+    std::istringstream cellText(row);
+    for (std::string cell; std::getline(cellText, cell, '\t');) cells.push_back(cell);
+    ASSERT_GE(cells.size(), 4u) << row;
+    ASSERT_LT(line, fens.size()) << "more sources than lines";
+    EXPECT_EQ(cells[0], std::to_string(line + 1));
+    EXPECT_EQ(cells[1], fens[line]) << "line " << line + 1;
+    EXPECT_NE(cells[2], "-") << "line " << line + 1 << " has no source";
+    line++;
+  }
+  EXPECT_EQ(line, fens.size());
 }

@@ -121,11 +121,10 @@ TEST(Protocol, IsReady) {
 // Lines that must be taken without a word in reply, after which the loop goes on.
 TEST(Protocol, SilentLines) {
   const char* lines[] = {
-      "uci ",
-      " uci",
       "UCI",
-      "isready ",
       "ucinewgame",
+      "ucinewgame now",
+      "\tucinewgame ",
       "debug",
       "debug on",
       "debugging",
@@ -168,7 +167,9 @@ TEST(Protocol, QuitAndEndOfInput) {
   const EngineRun run = runLines("isready\nquit\nisready\n");
   EXPECT_EQ(run.out, "readyok\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(runLines("quit \nisready\n").out, "readyok\n") << "quit needs the exact word";
+  for (const char* quit : {"quit \n", " quit\n", "\tquit\t\n", "quit now\n"})
+    EXPECT_EQ(runLines(std::string(quit) + "isready\n").out, "") << quit;
+  EXPECT_EQ(runLines("quitting\nisready\n").out, "readyok\n") << "quit needs the exact word";
 }
 
 // Each of these ends the engine with status 1, stdout untouched, and one line
@@ -195,6 +196,10 @@ TEST(Protocol, RefusedPositions) {
       "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8q e8d8",
       "position startpos moves e2e4 f7f6 d1h5 e8f7",
       "position fen 4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1 moves e2e4 d4e3 e1f2",
+      // Castles with a rook that reached its corner after the first one was taken there.
+      "position fen 4k3/8/8/8/7R/8/6b1/4K2R b K - 0 1 moves g2h1 h4h1 e8d8 e1g1",
+      "position fen r3k3/8/8/r2B4/8/8/8/4K3 w q - 0 1 moves d5a8 a5a8 e1d1 e8c8",
+      "position fen 4k3/8/8/8/8/8/Rp6/R3K3 b Q - 0 1 moves b2a1q a2a1 e8d8 e1c1",
       // Texts that match no generated move.
       "position startpos moves e2e5",
       "position startpos moves e7e5",
@@ -203,7 +208,6 @@ TEST(Protocol, RefusedPositions) {
       "position startpos moves e2e",
       "position startpos moves e2e4q",
       "position startpos moves E2E4",
-      "position startpos moves  e2e4",
       "position startpos moves e2e4 e7e5 g1f3 g1f3",
       "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8Q",
       "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8",
@@ -212,6 +216,137 @@ TEST(Protocol, RefusedPositions) {
   };
   for (const char* line : lines) {
     EXPECT_TRUE(refused(runLines(std::string(line) + "\nisready\n"))) << '"' << line << '"';
+  }
+}
+
+// A rook taken on one corner costs only that side's castle.
+TEST(Protocol, CastleOnTheOtherSideAfterACornerCapture) {
+  const EngineRun run =
+      runLines("position fen 4k3/8/8/8/7R/8/6b1/R3K2R b KQ - 0 1 moves g2h1 h4h1 e8d8 e1c1\nisready\n");
+  EXPECT_EQ(run.out, "readyok\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);
+}
+
+// The output with the clock readings of info lines blanked out.
+std::string withoutTimes(const std::string& text) {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(" time "); at != std::string::npos; at = text.find(" time ", from)) {
+    out += text.substr(from, at + 6 - from) + "T";
+    from = text.find(' ', at + 6);
+  }
+  return out + text.substr(from);
+}
+
+// UCI lets blanks and tabs separate tokens in any number and stand around a
+// line; each session is answered exactly as its clean form is.
+TEST(Protocol, WhitespaceAsUciAllows) {
+  struct Case {
+    std::string messy, clean;
+  };
+  const Case cases[] = {
+      {"uci \n", "uci\n"},
+      {" uci\n", "uci\n"},
+      {"\tuci\t\n", "uci\n"},
+      {"uci extra words\n", "uci\n"},
+      {"isready \n", "isready\n"},
+      {"  isready\n", "isready\n"},
+      {"\tisready \t \r\n", "isready\n"},
+      {"isready now\nisready\n", "isready\nisready\n"},
+      {" stop \nisready\n", "isready\n"},
+      {"\tponderhit\nregister  later\nisready\n", "isready\n"},
+      {"ucinewgame \nisready\n", "isready\n"},
+      {"  position startpos\t\nisready\n", "position startpos\nisready\n"},
+      {"position  startpos  moves  e2e4\t e7e5\t\t\ngo depth 2\n",
+       "position startpos moves e2e4 e7e5\ngo depth 2\n"},
+      {"position startpos moves\te2e4\ngo depth 2\n", "position startpos moves e2e4\ngo depth 2\n"},
+      {"position startpos moves e2e4 \t\ngo depth 2\n", "position startpos moves e2e4\ngo depth 2\n"},
+      {"position\tfen\t4k3/P7/8/8/8/8/8/4K3\tw\t-\t-\t0\t1\tmoves\ta7a8q\ngo depth 2\n",
+       "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8q\ngo depth 2\n"},
+      {"position fen   4k3/P7/8/8/8/8/8/4K3   b  -   -  0   1   \ngo depth 2\n",
+       "position fen 4k3/P7/8/8/8/8/8/4K3 b - - 0 1\ngo depth 2\n"},
+      {"position startpos\n  go\tdepth  3 \n", "position startpos\ngo depth 3\n"},
+      {"position startpos\ngo\tdepth\t2\t\n", "position startpos\ngo depth 2\n"},
+      {"position startpos moves\t  e2e5\n", "position startpos moves e2e5\n"},  // refused alike
+      {"position startpos\ngo depth \t\n", "position startpos\ngo depth\n"},    // refused alike
+  };
+  for (const Case& c : cases) {
+    const EngineRun messy = runLines(c.messy + "isready\n");
+    const EngineRun clean = runLines(c.clean + "isready\n");
+    EXPECT_TRUE(!clean.out.empty() || !clean.err.empty()) << c.clean;
+    EXPECT_EQ(withoutTimes(messy.out), withoutTimes(clean.out)) << '"' << c.messy << '"';
+    EXPECT_EQ(messy.err, clean.err) << '"' << c.messy << '"';
+    EXPECT_EQ(messy.status, clean.status) << '"' << c.messy << '"';
+  }
+}
+
+// FEN texts that are no position, or material no game can reach: refused
+// like any unplayable position, in the loop and on the command line.
+TEST(Protocol, FensThatAreNoPosition) {
+  const char* fens[] = {
+      "rnbqkbnrp/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",     // a rank of nine squares
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP/RNBQKBNR w KQkq - 0 1",       // ... and of seven
+      "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",      // a digit 9
+      "rnbqkbnr/pppppppp/08/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",     // a digit 0
+      "rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",        // seven ranks
+      "rnbqkbnr/pppppppp/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",    // nine ranks
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w KQkq - 0 1",     // an empty ninth
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1",      // no piece letter
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",      // side x
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR white KQkq - 0 1",  // side spelt out
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",                   // no side at all
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1",      // castling letter x
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1",     // en passant on rank 4
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq i3 0 1",     // ... on no file
+      "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",                                // a pawn on the last rank
+      "4k3/8/8/8/8/8/8/p3K3 b - - 0 1",                                // ... on the first
+      "QQQQQQQQ/QQQQQQQQ/8/3k4/8/8/8/K7 w - - 0 1",                    // 17 men
+      "QQQQQQQQ/QQQQQQQk/8/8/8/8/8/K7 w - - 0 1",                      // 16 men, 15 promoted
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 x",    // fine: trailing text
+      "4k3/8/8/8/8/8/PPPPPPPP/1NNNK3 w - - 0 1",                       // a third knight, no pawn missing
+      "4k3/8/8/8/8/8/PPPPPPP1/QQQ1K3 w - - 0 1",                       // two extra queens, one pawn missing
+      "rrrk4/pppppppp/8/8/8/8/8/4K3 w - - 0 1",                        // black: a third rook
+  };
+  for (const char* fen : fens) {
+    const bool accepted = std::string_view(fen).ends_with(" x");
+    const EngineRun run = runLines("position fen " + std::string(fen) + "\nisready\n");
+    if (accepted) {
+      EXPECT_EQ(run.out, "readyok\n") << fen;
+      continue;
+    }
+    EXPECT_TRUE(refused(run)) << fen;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"perft", "1", fen}, std::vector<std::string>{"eval", fen}}) {
+      const EngineRun entry = runEngine(args, "");
+      EXPECT_GT(entry.status, 0) << args[0] << " " << fen;
+      EXPECT_EQ(entry.out, "") << args[0] << " " << fen;
+      EXPECT_EQ(lineCount(entry.err), 1) << args[0] << " " << fen << ": " << entry.err;
+    }
+  }
+}
+
+// What real FENs contain stays accepted: the 218-move position with its nine
+// queens, missing counters and fields, '-' counters, a move list behind them.
+TEST(Protocol, RealFensStayAccepted) {
+  const char* lines[] = {
+      "position fen R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1",
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq",
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - - -",
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4",
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - moves e2e4 e7e5",
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq moves e2e4",
+      "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+      "position fen 8/8/8/8/8/8/8/k1K5 b - - 99 200",
+      "position fen 4k3/8/8/8/8/8/PPPPPPP1/Q3K3 w - - 0 1",  // one pawn missing, one extra queen
+  };
+  for (const char* line : lines) {
+    const EngineRun run = runLines(std::string(line) + "\ngo depth 1\nisready\n");
+    EXPECT_EQ(run.err, "") << line;
+    EXPECT_NE(run.out.find("bestmove "), std::string::npos) << line;
+    EXPECT_EQ(run.out.substr(run.out.size() - 8), "readyok\n") << line;
   }
 }
 
@@ -295,8 +430,8 @@ TEST(SetupPosition, RefusedLinesSayWhy) {
       "position fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1",
       "position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3",
       "position startpos moves e2e5",
-      "position startpos moves  e2e4",
       "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8Q",
+      "position fen rnbqkbnrp/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
   };
   for (const char* line : lines) {
     auto board = boardFromFen(START_FEN);
@@ -384,6 +519,68 @@ TEST(CommandLine, BadArguments) {
     EXPECT_EQ(run.out, "") << joined;
     EXPECT_EQ(lineCount(run.err), 1) << joined << ": " << run.err;
   }
+}
+
+// Suite files that test nothing or that the reader cannot take: one line on
+// standard error naming the file (and the line, where there is one), nothing
+// on standard output, a non-zero status.
+TEST(CommandLine, MoveGenTestRefusesBadSuites) {
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ";
+  const auto dir = std::filesystem::temp_directory_path() / ("varnock-badsuite-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string randomBytes;
+  for (unsigned i = 0, x = 12345; i < 200000; i++) {
+    x = x * 1103515245u + 12345u;
+    randomBytes.push_back(static_cast<char>(x >> 16));
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+    int line;  // named in the message; 0 for the file alone, -1 for any line
+  };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"only comments and blank lines", "# nothing yet\n\n   \n", 0},
+      {"no counts", start + "\n", 1},
+      {"a count that is no number", start + ";D1 20 ;D2 4OO\n", 1},
+      {"a count with a sign", start + ";D1 +20\n", 1},
+      {"an empty field", start + ";D1 20 ;\n", 1},
+      {"many blanks after a ';'", start + ";D1 20 ;" + std::string(120, ' ') + "\n", 1},
+      {"a label without its count", start + ";D1\n", 1},
+      {"a count beyond 64 bits", start + ";D1 99999999999999999999\n", 1},
+      {"ten depths", start + ";D1 20 ;D2 400 ;D3 8902 ;D4 1 ;D5 1 ;D6 1 ;D7 1 ;D8 1 ;D9 1 ;D10 1\n", 1},
+      {"no FEN", ";D1 20\n", 1},
+      {"a FEN that is no position", "rnbqkbnrp/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D1 20\n", 1},
+      {"an unplayable position", "8/8/8/8/8/8/8/8 w - - 0 1 ;D1 0\n", 1},
+      {"a bad third line", start + ";D1 20\n# fine\n" + start + ";D1 x\n", 3},
+      {"a NUL byte",
+       start + std::string(";D1 2\0"
+                           "0\n",
+                           8),
+       1},
+      {"a line too long", start + ";D1 20" + std::string(5000, '0') + "\n", 1},
+      {"random bytes", randomBytes, -1},
+  };
+  for (const Case& c : cases) {
+    const auto path = dir / "suite.txt";
+    std::ofstream(path, std::ios::binary) << c.text;
+    const EngineRun run = runEngine({"movegentest", path.string()}, "");
+    EXPECT_GT(run.status, 0) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(lineCount(run.err), 1) << c.name << ": " << run.err;
+    std::string named = path.string() + ":";
+    if (c.line > 0) named += std::to_string(c.line) + ":";
+    if (c.line == 0) named += " ";
+    EXPECT_EQ(run.err.rfind(named, 0), 0u) << c.name << ": " << run.err;
+  }
+  for (const std::string& path : {std::string("/dev/null"), dir.string()}) {
+    const EngineRun run = runEngine({"movegentest", path}, "");
+    EXPECT_GT(run.status, 0) << path;
+    EXPECT_EQ(run.out, "") << path;
+    EXPECT_EQ(lineCount(run.err), 1) << path << ": " << run.err;
+    EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(CommandLine, MoveGenTest) {

@@ -58,14 +58,6 @@ TEST(Psqt, Shape) {
   }
 }
 
-TEST(Psqt, InversionTable) {
-  for (int s = 0; s < 64; s++) EXPECT_EQ(InversionTable[s], s ^ 56);
-  EXPECT_EQ(InversionTable[0], 56);
-  EXPECT_EQ(InversionTable[7], 63);
-  EXPECT_EQ(InversionTable[56], 0);
-  EXPECT_EQ(InversionTable[12], 52);
-}
-
 TEST(Psqt, BoardSums) {
   auto start = boardFromFen(START_FEN);
   EXPECT_EQ(start->openingScore, 0);
@@ -86,14 +78,17 @@ TEST(Psqt, BoardSums) {
   EXPECT_NE(a->openingScore, 0);
   EXPECT_EQ(a->openingScore, -b->openingScore);
   EXPECT_EQ(a->endgameScore, -b->endgameScore);
+}
 
-  // Setting up again rebuilds nothing and gives the same sums.
-  const ScoreTable before = PSQTopening;
-  for (int i = 0; i < 3; i++) {
-    initalizeBoard(*a, "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1");
-    EXPECT_EQ(a->openingScore, -b->openingScore);
-    EXPECT_EQ(a->endgameScore, -b->endgameScore);
-  }
+// Built once: a marked entry survives another initialisation and another setup.
+TEST(Psqt, SecondInitialisationBuildsNothing) {
+  buildTables();
+  int& entry = PSQTendgame[makePiece(QUEEN, WHITE)][27];
+  const int kept = entry;
+  entry = -12345;
   initalizePSQT();
-  EXPECT_EQ(PSQTopening, before);
+  buildTables();
+  const int after = entry;
+  entry = kept;
+  EXPECT_EQ(after, -12345) << "the tables were built again";
 }

@@ -306,40 +306,52 @@ TEST_F(Search, RootValuesRecordHowEachMoveFared) {
   }
 }
 
+// Checkmate at the root scores the mate bound, stalemate a draw.
 TEST_F(Search, NoLegalRootMoveAnswersTheNullMove) {
   destoryPawnTable(PTable);
-  setup(FOOLS_MATE);
-  Request.depthLimited = 1;
-  Request.depthLimit = 3;
-  Request.startTime = getRealTime();
-  testing::internal::CaptureStdout();
-  const Move move = getBestMove(Request);
-  // The elapsed time depends on the machine; everything else is fixed.
-  const std::string out =
-      std::regex_replace(testing::internal::GetCapturedStdout(), std::regex(" time [0-9]+ "), " time T ");
-  EXPECT_EQ(move, 0);
-  EXPECT_EQ(out,
-            "info depth 1 score cp -32000 time T nodes 0 hashfull 0 pv 0000\n"
-            "info depth 2 score cp -32000 time T nodes 0 hashfull 0 pv 0000\n"
-            "info depth 3 score cp -32000 time T nodes 0 hashfull 0 pv 0000\n");
+  struct Case {
+    const char* fen;
+    const char* score;
+  };
+  const Case cases[] = {{FOOLS_MATE, "-16000"}, {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "0"}};
+  for (const Case& c : cases) {
+    setup(c.fen);
+    Request.depthLimited = 1;
+    Request.depthLimit = 3;
+    Request.startTime = getRealTime();
+    testing::internal::CaptureStdout();
+    const Move move = getBestMove(Request);
+    // The elapsed time depends on the machine; everything else is fixed.
+    const std::string out =
+        std::regex_replace(testing::internal::GetCapturedStdout(), std::regex(" time [0-9]+ "), " time T ");
+    EXPECT_EQ(move, 0);
+    const std::string tail = std::string(" score cp ") + c.score + " time T nodes 0 hashfull 0 pv 0000\n";
+    EXPECT_EQ(out, "info depth 1" + tail + "info depth 2" + tail + "info depth 3" + tail) << c.fen;
+  }
   ASSERT_TRUE(initalizePawnTable(PTable));
 }
 
-TEST_F(Search, SpentClockGivesTheFirstLegalMoveAtOnce) {
+// However spent the clock, the first iteration is searched whole (here it
+// takes the rook rather than play the first legal move), and the next one,
+// cut at once, prints nothing.
+TEST_F(Search, SpentClockStillCompletesTheFirstIteration) {
   destoryPawnTable(PTable);
-  setup("4k3/8/8/8/8/8/3r4/4K3 w - - 0 1");  // e1d1 comes first but is illegal
+  setup("4k3/8/8/8/8/8/3r4/4K3 w - - 0 1");  // e1d1 comes first but is illegal; e1f1 next
   Request.timed = 1;
   Request.startTime = getRealTime();
   Request.hardEndTime = Request.startTime - 0.1;
-  Request.softEndTime = Request.startTime - 0.1;
+  Request.softEndTime = Request.startTime + 1e9;
   testing::internal::CaptureStdout();
   const Move move = getBestMove(Request);
   const std::string out = testing::internal::GetCapturedStdout();
   char text[6];
   moveToString(text, move);
-  EXPECT_STREQ(text, "e1f1");
-  EXPECT_EQ(out.rfind("info depth 1 score cp -16000 time ", 0), 0u) << out;
+  EXPECT_STREQ(text, "e1d2");
+  EXPECT_EQ(out.rfind("info depth 1 score cp ", 0), 0u) << out;
+  EXPECT_EQ(out.find("16000"), std::string::npos) << out;
+  EXPECT_NE(out.find(" pv e1d2\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("info depth 2"), std::string::npos) << out;
+  EXPECT_EQ(Request.timed, 1) << "the request's limits are left as they were";
   ASSERT_TRUE(initalizePawnTable(PTable));
 }
 
