@@ -286,6 +286,9 @@ test('stop ends the search with a fresh engine and plays the best move so far; o
   await page.waitForFunction(() => Number(document.getElementById('info-depth').textContent) >= 3, null, {
     timeout: TIMEOUT,
   });
+  // Info lines arrive while the search runs, under the thinking light.
+  assert.match(await page.getAttribute('#indicator', 'class'), /\bactive\b/);
+  assert.equal((await pageState(page)).status, 'Varnock is thinking…');
   await page.click('#stop');
   await waitForYourMove(page, 2);
   assert.ok(Date.now() - started < 9000, 'the reply came before the search time ran out');
