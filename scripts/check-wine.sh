@@ -12,30 +12,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/compare-outputs.sh"
 [ "$#" -ge 2 ] || { echo "usage: check-wine.sh EXE LINUX_VARNOCK [WINE_LOADER]" >&2; exit 2; }
 exe="$(realpath "$1")"
 linux="$(realpath "$2")"
-loader="${3:-}"
-if [ -z "$loader" ]; then
-  # PE machine field at the PE header offset + 4: 8664 is x86-64, 014c is i386.
-  pe_offset=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
-  machine=$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$exe" | tr -d ' ')
-  case "$machine" in
-    8664) loader=/usr/lib/wine/wine64; [ -x "$loader" ] || loader=wine64 ;;
-    014c) loader=/usr/lib/wine/wine; [ -x "$loader" ] || loader=wine ;;
-    *) echo "check-wine: $exe is not a Windows x86 program (machine $machine)" >&2; exit 2 ;;
-  esac
-fi
+ensure_packages wine wine64
+loader="${3:-$(wine_loader_for "$exe")}"
 
-prefix_root="$(mktemp -d)"
-export WINEPREFIX="$prefix_root/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$prefix_root"
-}
-trap cleanup EXIT
-mkdir -p "$WINEPREFIX"
-wineserver -p
-# The first start lays out the prefix, which takes some seconds.
-"$loader" wineboot --init >/dev/null 2>&1 || true
+trap stop_wine EXIT
+start_wine "$loader"
 
 REF=("$linux")
 CAND=("$loader" "$exe")

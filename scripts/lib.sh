@@ -57,3 +57,47 @@ formatted_sources() {
     find "$VARNOCK_ROOT/$dir" -type f \( -name '*.cpp' -o -name '*.h' \) -not -path '*/corpus/*'
   done | sort
 }
+
+# The version, from the project() line of CMakeLists.txt.
+varnock_version() {
+  sed -n 's/^project(Varnock VERSION \([0-9][0-9.]*\).*/\1/p' "$VARNOCK_ROOT/CMakeLists.txt"
+}
+
+# The node total of "varnock bench DEPTH" recorded in tests/bench_signature.txt.
+recorded_bench_signature() {
+  awk -v depth="$1" '$1 == depth { print $2 }' "$VARNOCK_ROOT/tests/bench_signature.txt"
+}
+
+# The Wine loader for a Windows program: wine64 for x86-64, wine for 32-bit x86.
+wine_loader_for() {
+  local exe="$1" pe_offset machine loader
+  # PE machine field at the PE header offset + 4: 8664 is x86-64, 014c is i386.
+  pe_offset=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
+  machine=$(od -An -tx2 -j$((pe_offset + 4)) -N2 "$exe" | tr -d ' ')
+  case "$machine" in
+    8664) loader=/usr/lib/wine/wine64; [ -x "$loader" ] || loader=wine64 ;;
+    014c) loader=/usr/lib/wine/wine; [ -x "$loader" ] || loader=wine ;;
+    *) echo "$exe is not a Windows x86 program (machine $machine)" >&2; return 2 ;;
+  esac
+  echo "$loader"
+}
+
+# Starts Wine in a fresh temporary prefix with one wineserver for all runs;
+# stop_wine ends it and removes the prefix. LOADER names the loader to boot with.
+start_wine() {
+  local loader="$1"
+  WINE_PREFIX_ROOT="$(mktemp -d)"
+  export WINEPREFIX="$WINE_PREFIX_ROOT/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  # The first start lays out the prefix, which takes some seconds.
+  "$loader" wineboot --init >/dev/null 2>&1 || true
+}
+
+stop_wine() {
+  [ -n "${WINE_PREFIX_ROOT:-}" ] || return 0
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINE_PREFIX_ROOT"
+  WINE_PREFIX_ROOT=
+}

@@ -11,6 +11,7 @@
 #include "time.h"
 #include "transposition.h"
 #include "uci.h"
+#include "version.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ long long runBench(int depth) {
 
   const int count = static_cast<int>(std::size(BenchPositions));
   std::int64_t nodes = 0;
+  std::printf("Varnock %s bench: %d positions to depth %d\n", VARNOCK_VERSION, count, depth);
   const double start = getRealTime();
   for (int i = 0; i < count; i++) {
     std::printf("\nPosition %d/%d: %s\n", i + 1, count, BenchPositions[i]);

@@ -1,8 +1,20 @@
 #pragma once
 
+#include <cstdio>
+
 // Command-line entries; each takes the arguments after its name and returns
 // the process's exit status.
 int runPerftCommand(int argc, char** argv);
 int runMoveGenTestCommand(int argc, char** argv);
 int runEvalCommand(int argc, char** argv);
 int runBenchCommand(int argc, char** argv);
+int runHelpCommand(int argc, char** argv);
+int runVersionCommand(int argc, char** argv);
+
+// The usage text: on standard output for help, on standard error after a bad entry.
+void printUsage(std::FILE* stream);
+// One line on standard error when a person, not a GUI, started the UCI loop.
+void printTerminalHint();
+// False, after saying why on standard error, when the processor lacks an
+// instruction-set extension this build was compiled to use.
+[[nodiscard]] bool processorRunsThisBuild();

@@ -5,12 +5,21 @@
 #include "uci.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) uciLoop();
+  if (!processorRunsThisBuild()) return 1;
+  if (argc < 2) {
+    printTerminalHint();
+    uciLoop();
+  }
   const char* entry = argv[1];
   if (std::strcmp(entry, "perft") == 0) return runPerftCommand(argc - 2, argv + 2);
   if (std::strcmp(entry, "movegentest") == 0) return runMoveGenTestCommand(argc - 2, argv + 2);
   if (std::strcmp(entry, "eval") == 0) return runEvalCommand(argc - 2, argv + 2);
   if (std::strcmp(entry, "bench") == 0) return runBenchCommand(argc - 2, argv + 2);
-  std::fprintf(stderr, "unknown command '%s' (expected perft, movegentest, eval or bench)\n", entry);
+  if (std::strcmp(entry, "help") == 0 || std::strcmp(entry, "--help") == 0 || std::strcmp(entry, "-h") == 0)
+    return runHelpCommand(argc - 2, argv + 2);
+  if (std::strcmp(entry, "version") == 0 || std::strcmp(entry, "--version") == 0)
+    return runVersionCommand(argc - 2, argv + 2);
+  std::fprintf(stderr, "varnock: unknown command '%s'\n\n", entry);
+  printUsage(stderr);
   return 2;
 }

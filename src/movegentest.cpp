@@ -125,12 +125,16 @@ bool readSuite(const char* path, Board& board, std::vector<SuiteLine>& suite) {
 
 }  // namespace
 
-SuiteResult moveGenTest(const char* path) {
+SuiteResult moveGenTest(const char* path, const char* heading) {
   const double start = processMilliseconds();
   // Static: a Board is large and the suite runs once.
   static Board board;
   std::vector<SuiteLine> suite;
   if (!readSuite(path, board, suite)) return SuiteResult::BadInput;
+  if (heading) {
+    std::printf("%s\n", heading);
+    std::fflush(stdout);
+  }
 
   int passed = 0;
   int failed = 0;

@@ -10,5 +10,6 @@ enum class SuiteResult { Passed, Failed, BadInput };
 // the totals. The whole file is read first: a file that cannot be read, holds
 // no position or has a malformed line gets one line on standard error naming
 // the file and the line, nothing on standard output, and BadInput. Blank lines
-// and lines starting with '#' are comments.
-[[nodiscard]] SuiteResult moveGenTest(const char* path = "perfttests.txt");
+// and lines starting with '#' are comments. A heading, when given, is the
+// report's first line.
+[[nodiscard]] SuiteResult moveGenTest(const char* path = "perfttests.txt", const char* heading = nullptr);

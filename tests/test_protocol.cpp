@@ -507,7 +507,6 @@ TEST(CommandLine, BadArguments) {
       {"perft", ""},
       {"perft", "1", "8/8/8/8/8/8/8/8 w - - 0 1"},
       {"perft", "1", "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1"},
-      {"frobnicate"},
       {"movegentest", "/no/such/file.txt"},
   };
   for (const auto& args : cases) {
@@ -588,9 +587,11 @@ TEST(CommandLine, MoveGenTest) {
   const std::string fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ";
   const std::string passed = "PASSED " + fen + " 20 of 20\nPASSED " + fen + " 400 of 400\nPASSED " + fen +
                              " 8902 of 8902\n\n\nPassed : 3\nFailed : 0\nNodes  : 9322\nSeconds: ";
+  // After the line naming the version and the suite.
+  auto report = [](const EngineRun& run) { return run.out.substr(run.out.find('\n') + 1); };
   EngineRun run = runEngine({"movegentest", data + "perft_example.txt"}, "");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.substr(0, passed.size()), passed);
+  EXPECT_EQ(report(run).substr(0, passed.size()), passed);
 
   // Without a file argument it reads perfttests.txt in the working directory.
   const auto dir = std::filesystem::temp_directory_path() / ("varnock-suite-" + std::to_string(getpid()));
@@ -599,7 +600,7 @@ TEST(CommandLine, MoveGenTest) {
                              std::filesystem::copy_options::overwrite_existing);
   run = runEngine({"movegentest"}, "", dir.string());
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.substr(0, passed.size()), passed);
+  EXPECT_EQ(report(run).substr(0, passed.size()), passed);
   std::filesystem::remove_all(dir);
 
   run = runEngine({"movegentest", data + "perft_wrong.txt"}, "");

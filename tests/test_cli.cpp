@@ -1,0 +1,224 @@
+// The program's own entries, end to end: help, version, the hint for a person
+// at a terminal, and where movegentest finds its suite.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  std::string out, err;
+  int status;  // exit status, or -signal when the program was killed
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A fresh folder, removed again when the test ends.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    static int serial = 0;
+    path = fs::temp_directory_path() /
+           ("varnock-cli-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+// Runs binary with args in cwd (the current folder when empty). Standard input
+// is a file holding input, or with terminal set a pseudo-terminal that input is
+// typed into; the outputs go to files. A hung program is killed after a minute.
+ProgramRun runProgram(const std::string& binary, const std::vector<std::string>& args,
+                      const std::string& input, const std::string& cwd = "", bool terminal = false) {
+  TempDir dir;
+  const fs::path inPath = dir.path / "in", outPath = dir.path / "out", errPath = dir.path / "err";
+  std::ofstream(inPath, std::ios::binary) << input;
+
+  int master = -1;
+  std::string slaveName;
+  if (terminal) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || !ptsname(master)) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return {"", "", -1};
+    }
+    slaveName = ptsname(master);
+  }
+
+  std::vector<std::string> argvStrings = {binary};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = terminal ? open(slaveName.c_str(), O_RDWR | O_NOCTTY) : open(inPath.c_str(), O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    alarm(60);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (terminal) {
+    // Typed ahead: the terminal keeps the lines until the program reads them.
+    [[maybe_unused]] const ssize_t written = write(master, input.data(), input.size());
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  if (master >= 0) close(master);
+  return {readFile(outPath), readFile(errPath), WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw)};
+}
+
+ProgramRun runVarnock(const std::vector<std::string>& args, const std::string& input = "") {
+  return runProgram(VARNOCK_BINARY, args, input);
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+int lineCount(const std::string& text) {
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
+const std::string VERSION_LINE = "Varnock " VARNOCK_EXPECTED_VERSION;
+
+}  // namespace
+
+TEST(Help, EveryFormPrintsTheUsageOnStandardOutput) {
+  for (const char* form : {"help", "--help", "-h"}) {
+    const ProgramRun run = runVarnock({form});
+    EXPECT_EQ(run.status, 0) << form;
+    EXPECT_EQ(run.err, "") << form;
+    EXPECT_EQ(firstLine(run.out), VERSION_LINE + ", a UCI chess engine") << form;
+    for (const char* entry :
+         {"  varnock  ", "varnock perft DEPTH [FEN]", "varnock movegentest [FILE]", "varnock eval FEN",
+          "varnock bench [DEPTH]", "varnock version", "varnock help", "README.md"}) {
+      EXPECT_NE(run.out.find(entry), std::string::npos) << form << " lacks " << entry;
+    }
+  }
+}
+
+TEST(Help, AnUnknownEntryGetsTheUsageOnStandardError) {
+  const std::string usage = runVarnock({"help"}).out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"frobnicate"}, {"--hlep"}, {"Help"}, {"help", "extra"}}) {
+    const ProgramRun run = runVarnock(args);
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(run.out, "") << args[0];
+    EXPECT_NE(run.err.find(usage), std::string::npos) << args[0] << ": " << run.err;
+  }
+  EXPECT_EQ(firstLine(runVarnock({"frobnicate"}).err), "varnock: unknown command 'frobnicate'");
+}
+
+TEST(Version, NamesTheVersionAndTheBuild) {
+  for (const char* form : {"version", "--version"}) {
+    const ProgramRun run = runVarnock({form});
+    EXPECT_EQ(run.status, 0) << form;
+    EXPECT_EQ(run.err, "") << form;
+    std::istringstream lines(run.out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    ASSERT_EQ(got.size(), 4u) << run.out;
+    EXPECT_EQ(got[0], VERSION_LINE);
+    EXPECT_TRUE(got[1].starts_with("Compiler:     ") && got[1].size() > 14) << got[1];
+    EXPECT_TRUE(got[2].starts_with("Target:       Linux ")) << got[2];
+    EXPECT_TRUE(got[3].starts_with("Optimisation: ") && got[3].size() > 14) << got[3];
+  }
+  const ProgramRun extra = runVarnock({"version", "x"});
+  EXPECT_EQ(extra.status, 2);
+  EXPECT_EQ(extra.out, "");
+}
+
+TEST(Version, ReportsBeginWithIt) {
+  const ProgramRun bench = runVarnock({"bench", "1"});
+  EXPECT_EQ(bench.status, 0);
+  EXPECT_TRUE(firstLine(bench.out).starts_with(VERSION_LINE + " bench: ")) << firstLine(bench.out);
+
+  const std::string suite = std::string(VARNOCK_SOURCE_DIR) + "/tests/data/perft_example.txt";
+  const ProgramRun movegentest = runVarnock({"movegentest", suite});
+  EXPECT_EQ(movegentest.status, 0);
+  EXPECT_EQ(firstLine(movegentest.out), VERSION_LINE + " movegentest: " + suite);
+}
+
+TEST(UciLoop, APersonAtATerminalGetsOneHintOnStandardError) {
+  const ProgramRun run = runProgram(VARNOCK_BINARY, {}, "uci\nquit\n", "", true);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "id name Varnock\nid author Brisendal\nuciok\n");
+  EXPECT_EQ(lineCount(run.err), 1) << run.err;
+  for (const char* word : {"UCI chess engine", "uci", "quit", "varnock help"})
+    EXPECT_NE(run.err.find(word), std::string::npos) << run.err;
+}
+
+TEST(UciLoop, AGuiOnPipesGetsNoHint) {
+  const ProgramRun run = runVarnock({}, "uci\nquit\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "id name Varnock\nid author Brisendal\nuciok\n");
+  EXPECT_EQ(run.err, "");
+}
+
+// Without FILE: perfttests.txt in the working directory, else beside the
+// program, else in ../share/varnock from it (an installation's layout).
+TEST(MoveGenTestSuite, DefaultFileIsLookedForInThreePlaces) {
+  const std::string data = std::string(VARNOCK_SOURCE_DIR) + "/tests/data/";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> suites;  // place, data file
+    int status;
+    std::string usedPlace;
+  };
+  const Case cases[] = {
+      {"working directory first", {{"work", "perft_example.txt"}, {"bin", "perft_wrong.txt"}}, 0, "work"},
+      {"beside the program", {{"bin", "perft_example.txt"}, {"share/varnock", "perft_wrong.txt"}}, 0, "bin"},
+      {"installed share folder", {{"share/varnock", "perft_example.txt"}}, 0, "share/varnock"},
+      {"a found suite that fails", {{"share/varnock", "perft_wrong.txt"}}, 1, "share/varnock"},
+      {"nowhere", {}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir root;
+    const fs::path bin = root.path / "bin", work = root.path / "work";
+    fs::create_directories(bin);
+    fs::create_directories(work);
+    fs::copy_file(VARNOCK_BINARY, bin / "varnock");
+    for (const auto& [place, file] : c.suites) {
+      fs::create_directories(root.path / place);
+      fs::copy_file(data + file, root.path / place / "perfttests.txt");
+    }
+    const ProgramRun run = runProgram((bin / "varnock").string(), {"movegentest"}, "", work.string());
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    if (c.usedPlace.empty()) {
+      EXPECT_EQ(run.out, "") << c.name;
+      EXPECT_EQ(lineCount(run.err), 1) << c.name << ": " << run.err;
+      for (const fs::path& place : {work, bin, root.path / "share" / "varnock"})
+        EXPECT_NE(run.err.find(place.string()), std::string::npos) << c.name << ": " << run.err;
+    } else {
+      const fs::path used = root.path / c.usedPlace / "perfttests.txt";
+      EXPECT_EQ(firstLine(run.out), VERSION_LINE + " movegentest: " + used.string()) << c.name;
+    }
+  }
+}
