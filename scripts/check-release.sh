@@ -9,6 +9,10 @@
 # Wine (the 32-bit ones too when wine32 is installed); an -avx2 program is only
 # run where the processor has AVX2 and BMI2. The .deb must install /usr/bin/varnock with its suite and documents and
 # remove them again (as root; it refuses when a varnock package is installed).
+# The web archive must unpack to its one folder with the page's files; its
+# engine must report the version and give bench's recorded node total under
+# Node, and the page must load in headless Chromium from the loopback server
+# with the engine answering (where web/node_modules and chromium are installed).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -116,6 +120,51 @@ check_archive() {
     echo "  $base: contents right; --version, --help, bench $depth = $SIGNATURE nodes, uci through pipes, movegentest finds its suite"
 }
 
+# The page's files, as scripts/build-web.sh lays them out.
+WEB_FILES=(index.html app.js app.css worker.js varnock.js varnock.wasm LICENSE licenses/chessground.txt
+  licenses/chess.js.txt)
+
+# check_web FILE: unpacks the web archive, checks its files, runs its engine
+# under Node and opens its page in the browser.
+check_web() {
+  local file="$1" base folder top entry out
+  base="$(basename "$file")"
+  folder="${base%.zip}"
+  rm -rf "$work/unpacked" && mkdir -p "$work/unpacked"
+  unzip -q "$file" -d "$work/unpacked" || { fail "$base: unzip"; return; }
+  top="$(ls -A "$work/unpacked")"
+  [ "$top" = "$folder" ] || { fail "$base: unpacks to '$top', not one folder $folder"; return; }
+  local site="$work/unpacked/$folder" before=$FAILURES
+  for entry in "${WEB_FILES[@]}"; do
+    [ -f "$site/$entry" ] || fail "$base: no $entry"
+  done
+  cmp -s "$site/LICENSE" "$VARNOCK_ROOT/LICENSE" || fail "$base: its LICENSE is not the repository's"
+  [ "$FAILURES" -eq "$before" ] || return 0
+  command -v node >/dev/null 2>&1 || ensure_packages nodejs
+  local wasm=(node "$VARNOCK_ROOT/web/tools/run-wasm.mjs" "$site/varnock.js")
+  out="$("${wasm[@]}" --version 2>&1 | head -1)" || true
+  [ "$out" = "Varnock $VERSION" ] || fail "$base: its engine's --version says '$out'"
+  out="$("${wasm[@]}" bench "$depth" | sed -n 's/^Nodes searched *: *\([0-9]*\)$/\1/p')" || true
+  [ "$out" = "$SIGNATURE" ] || fail "$base: its engine's bench $depth gives '$out' nodes, recorded $SIGNATURE"
+  local page="not opened (needs chromium and the page's npm packages: scripts/build-web.sh)"
+  if [ -d "$VARNOCK_ROOT/web/node_modules/playwright-core" ] &&
+    { command -v chromium >/dev/null 2>&1 || [ -n "${CHROMIUM:-}" ]; }; then
+    # The browser test of a page load: the engine answers uciok, no console
+    # error, no request beyond the page's own origin.
+    if (cd "$VARNOCK_ROOT/web" && VARNOCK_SITE="$site" node --test --test-reporter=spec \
+      --test-name-pattern='^the page loads' tests/ >"$work/page.out" 2>&1) &&
+      grep -q '^ℹ pass 1$' "$work/page.out"; then
+      page="the page loads from the loopback server, its engine answers uciok"
+    else
+      tail -20 "$work/page.out" >&2
+      fail "$base: the page does not load in the browser"
+    fi
+  fi
+  if [ "$FAILURES" -eq "$before" ]; then
+    echo "  $base: contents right; its engine under Node: --version, bench $depth = $SIGNATURE nodes; $page"
+  fi
+}
+
 # The .deb: its fields and files, then installed, run and removed.
 check_deb() {
   local file="$1" base
@@ -165,6 +214,7 @@ for suffix in "${expected[@]}"; do
   [ -f "$dist/varnock-$VERSION-$suffix" ] || fail "no varnock-$VERSION-$suffix"
 done
 [ -f "$dist/varnock_${VERSION}_amd64.deb" ] || fail "no varnock_${VERSION}_amd64.deb"
+[ -f "$dist/varnock-$VERSION-web.zip" ] || fail "no varnock-$VERSION-web.zip"
 
 if compgen -G "$dist/*windows*.zip" >/dev/null; then
   loader=/usr/lib/wine/wine64
@@ -172,7 +222,11 @@ if compgen -G "$dist/*windows*.zip" >/dev/null; then
   start_wine "$loader"
 fi
 for file in "$dist"/*.tar.gz "$dist"/*.zip; do
-  [ -f "$file" ] && check_archive "$file"
+  [ -f "$file" ] || continue
+  case "$file" in
+    *-web.zip) check_web "$file" ;;
+    *) check_archive "$file" ;;
+  esac
 done
 for file in "$dist"/*.deb; do
   [ -f "$file" ] && check_deb "$file"

@@ -7,17 +7,19 @@
 #   varnock-V-windows-x86-64-avx2.zip     Windows, x86-64 with AVX2 and BMI2
 #   varnock-V-windows-i686.zip            Windows, 32-bit x86
 #   varnock_V_amd64.deb                   the first one as a Debian package (/usr/bin/varnock)
+#   varnock-V-web.zip                     the web page with the WebAssembly engine, for any static host
 #   SHA256SUMS
-# Each archive holds one folder, varnock-V-SYSTEM, with the program, README.md,
-# LICENSE and the perft suites. The programs are Release builds for the named
-# processor level (not -march=native), statically linked.
+# Each program archive holds one folder, varnock-V-SYSTEM, with the program,
+# README.md, LICENSE and the perft suites. The programs are Release builds for
+# the named processor level (not -march=native), statically linked. The web
+# archive holds one folder, varnock-V-web, with the page (index.html at its top).
 #   release.sh [ARTEFACT...]   builds only those (names below), e.g. release.sh linux-x86-64 deb
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # One function per artefact, artefact_<name with _ for ->; to add one, add its
 # name here and its function below.
-ARTEFACTS=(linux-x86-64 linux-x86-64-avx2 linux-i686 windows-x86-64 windows-x86-64-avx2 windows-i686 deb)
+ARTEFACTS=(linux-x86-64 linux-x86-64-avx2 linux-i686 windows-x86-64 windows-x86-64-avx2 windows-i686 deb web)
 
 VERSION="$(varnock_version)"
 DIST="$VARNOCK_ROOT/dist"
@@ -101,6 +103,12 @@ artefact_deb() {
   cmake -S "$VARNOCK_ROOT" -B "$WORK/linux-x86-64" -DVARNOCK_INSTALL_FLAT=ON >/dev/null
 }
 
+# The page as scripts/build-web.sh builds it, engine included, built afresh in
+# build-release/web and zipped by the script that packs it by hand too.
+artefact_web() {
+  "$VARNOCK_ROOT/scripts/package-web.sh"
+}
+
 wanted=("$@")
 [ "${#wanted[@]}" -eq 0 ] && wanted=("${ARTEFACTS[@]}")
 packages=(cmake ninja-build)
@@ -114,6 +122,7 @@ for artefact in "${wanted[@]}"; do
     linux-i686) packages+=(g++ g++-multilib) ;;
     windows-x86-64*) packages+=(g++-mingw-w64-x86-64-posix) ;;
     windows-i686) packages+=(g++-mingw-w64-i686-posix) ;;
+    web) packages+=(emscripten zip) ;;
   esac
 done
 ensure_packages "${packages[@]}"

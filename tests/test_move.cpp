@@ -72,6 +72,18 @@ void play(Board& board, const char* text) {
   applyMove(board, mustFind(board, text), undo);
 }
 
+// The moves that leave the mover's king safe, found by make and unmake.
+std::vector<Move> legalMoves(Board& board) {
+  std::vector<Move> legal;
+  for (Move move : allMoves(board)) {
+    UndoRecord undo;
+    applyMove(board, move, undo);
+    if (isNotInCheck(board, !board.sideToMove)) legal.push_back(move);
+    revertMove(board, move, undo);
+  }
+  return legal;
+}
+
 }  // namespace
 
 TEST(MoveWord, Encoding) {
@@ -416,13 +428,7 @@ TEST(MakeMove, RandomPlayCastlesOnlyWithUntouchedKingAndRook) {
                                     board->mailbox[r.king] == makePiece(KING, colour) &&
                                     board->mailbox[r.rook] == makePiece(ROOK, colour);
         }
-        std::vector<Move> legal;
-        for (Move move : allMoves(*board)) {
-          UndoRecord undo;
-          applyMove(*board, move, undo);
-          if (isNotInCheck(*board, !board->sideToMove)) legal.push_back(move);
-          revertMove(*board, move, undo);
-        }
+        const std::vector<Move> legal = legalMoves(*board);
         if (legal.empty()) break;
         for (Move move : legal) {
           if (moveKind(move) != MOVE_CASTLE) continue;
@@ -458,13 +464,7 @@ TEST(MakeMove, LongLineTakenBackRestoresTheBoard) {
     std::vector<std::pair<Move, UndoRecord>> line;
     std::vector<std::unique_ptr<Board>> states;
     for (int ply = 0; ply < 200; ply++) {
-      std::vector<Move> legal;
-      for (Move move : allMoves(*board)) {
-        UndoRecord undo;
-        applyMove(*board, move, undo);
-        if (isNotInCheck(*board, !board->sideToMove)) legal.push_back(move);
-        revertMove(*board, move, undo);
-      }
+      const std::vector<Move> legal = legalMoves(*board);
       if (legal.empty()) break;
       states.push_back(std::make_unique<Board>(*board));
       line.emplace_back(legal[random() % legal.size()], UndoRecord{});

@@ -19,58 +19,17 @@
 #include "src/board.h"
 #include "src/uci.h"
 #include "tests/core_helpers.h"
+#include "tests/program_run.h"
 
 namespace {
 
-struct EngineRun {
-  std::string out, err;
-  int status;  // exit status, or -signal when the engine was killed
-};
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using EngineRun = ProgramRun;
 
 // Runs the engine with args, input on its standard input, in directory cwd
 // (the current one when empty). A hung engine is killed after a minute.
 EngineRun runEngine(const std::vector<std::string>& args, const std::string& input,
                     const std::string& cwd = "") {
-  static int serial = 0;
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("varnock-proto-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-  std::filesystem::create_directories(dir);
-  const auto inPath = dir / "in", outPath = dir / "out", errPath = dir / "err";
-  std::ofstream(inPath, std::ios::binary) << input;
-
-  std::vector<std::string> argvStrings = {VARNOCK_BINARY};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open(inPath.c_str(), O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    alarm(60);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  EngineRun run{readFile(outPath), readFile(errPath), WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw)};
-  std::filesystem::remove_all(dir);
-  return run;
+  return runProgram(VARNOCK_BINARY, args, input, cwd);
 }
 
 EngineRun runLines(const std::string& input) { return runEngine({}, input); }

@@ -1,0 +1,28 @@
+// Bundles the page into one folder ready for any static host:
+//   node build.mjs ENGINE_DIR OUT_DIR
+// ENGINE_DIR holds the WebAssembly build's varnock.js and varnock.wasm.
+import { build } from 'esbuild';
+import { copyFileSync, existsSync, mkdirSync, rmSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [engineDir, outDir] = process.argv.slice(2).map((p) => resolve(p));
+if (!engineDir || !outDir) {
+  console.error('usage: node build.mjs ENGINE_DIR OUT_DIR');
+  process.exit(2);
+}
+
+rmSync(outDir, { recursive: true, force: true });
+mkdirSync(outDir, { recursive: true });
+const common = { bundle: true, minify: true, target: ['es2022'], legalComments: 'none', logLevel: 'warning' };
+await build({ ...common, entryPoints: { app: join(here, 'src/main.js') }, format: 'esm', outdir: outDir });
+await build({ ...common, entryPoints: { worker: join(here, 'src/worker.js') }, format: 'iife', outdir: outDir });
+copyFileSync(join(here, 'index.html'), join(outDir, 'index.html'));
+// The licences travel with the page: Varnock's, and those of the bundled libraries.
+if (existsSync(join(here, '..', 'LICENSE'))) copyFileSync(join(here, '..', 'LICENSE'), join(outDir, 'LICENSE'));
+mkdirSync(join(outDir, 'licenses'));
+for (const name of ['chessground', 'chess.js']) {
+  copyFileSync(join(here, 'node_modules', name, 'LICENSE'), join(outDir, 'licenses', `${name}.txt`));
+}
+for (const file of ['varnock.js', 'varnock.wasm']) copyFileSync(join(engineDir, file), join(outDir, file));

@@ -1,0 +1,358 @@
+// End-to-end tests of the page in headless Chromium (the system's browser),
+// served on loopback from the built site:
+//   node --test tests/   (VARNOCK_SITE: the built folder, default ../build-web/site;
+//   CHROMIUM: the browser; VARNOCK_SCREENSHOT: where to save a picture of a game)
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { delimiter, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { Chess } from 'chess.js';
+import { serve } from '../tools/serve.mjs';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const SITE = process.env.VARNOCK_SITE || join(here, '..', '..', 'build-web', 'site');
+const TIMEOUT = 60_000;
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      if (existsSync(join(dir, name))) return join(dir, name);
+    }
+  }
+  throw new Error('no chromium on PATH; set CHROMIUM');
+}
+
+let server;
+let browser;
+
+before(async () => {
+  assert.ok(existsSync(join(SITE, 'index.html')), `no built page in ${SITE} (scripts/build-web.sh)`);
+  server = await serve(SITE, 0);
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    // Nothing but the page's own server is to be reached.
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A page with the engine ready, recording console errors and every request.
+async function openPage() {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 820 } });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+  const page = await context.newPage();
+  const problems = [];
+  const requests = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warning') problems.push(`${message.type()}: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  context.on('request', (request) => requests.push(request.url()));
+  await page.goto(server.url);
+  await waitForEngine(page, 1);
+  return { context, page, problems, requests };
+}
+
+async function closePage({ context, problems, requests }) {
+  await context.close();
+  assert.deepEqual(problems, [], 'the console shows no errors');
+  const foreign = requests.filter((url) => !url.startsWith(server.url) && !/^(blob|data):/.test(url));
+  assert.deepEqual(foreign, [], 'no request leaves the page origin');
+}
+
+async function waitForEngine(page, starts) {
+  await page.waitForFunction(
+    (n) => document.body.dataset.engine === 'ready' && Number(document.body.dataset.engineStarts) === n,
+    starts,
+    { timeout: TIMEOUT },
+  );
+}
+
+async function pageState(page) {
+  return page.evaluate(() => ({
+    state: document.body.dataset.state,
+    status: document.getElementById('status').textContent,
+    fen: document.getElementById('fen').value,
+    moves: [...document.querySelectorAll('#moves .san')].map((e) => e.textContent),
+    notice: document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent,
+  }));
+}
+
+// The middle of a square on screen, for the board as it is turned.
+async function squarePoint(page, square) {
+  const box = await page.locator('#board cg-board').boundingBox();
+  const orientation = await page.evaluate(() =>
+    document.getElementById('board').classList.contains('orientation-black') ? 'black' : 'white',
+  );
+  const file = square.charCodeAt(0) - 97;
+  const rank = Number(square[1]) - 1;
+  const col = orientation === 'white' ? file : 7 - file;
+  const row = orientation === 'white' ? 7 - rank : rank;
+  return { x: box.x + ((col + 0.5) * box.width) / 8, y: box.y + ((row + 0.5) * box.height) / 8 };
+}
+
+async function drag(page, from, to) {
+  const a = await squarePoint(page, from);
+  const b = await squarePoint(page, to);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 4 });
+  await page.mouse.move(b.x, b.y, { steps: 4 });
+  await page.mouse.up();
+}
+
+// The pieces as drawn: square -> "white pawn" etc., read from where each
+// piece element stands on the board.
+async function drawnPieces(page) {
+  const box = await page.locator('#board cg-board').boundingBox();
+  const pieces = await page.evaluate(() =>
+    [...document.querySelectorAll('#board cg-board piece')]
+      .filter((p) => !p.classList.contains('ghost') && !p.classList.contains('fading'))
+      .map((p) => {
+        const r = p.getBoundingClientRect();
+        return { name: p.className.replace(/\s*(anim|dragging)\s*/g, ' ').trim(), x: r.x + r.width / 2, y: r.y + r.height / 2 };
+      }),
+  );
+  const drawn = {};
+  for (const p of pieces) {
+    const col = Math.floor(((p.x - box.x) / box.width) * 8);
+    const row = Math.floor(((p.y - box.y) / box.height) * 8);
+    drawn[`${String.fromCharCode(97 + col)}${8 - row}`] = p.name;
+  }
+  return drawn;
+}
+
+async function waitForYourMove(page, plies) {
+  await page.waitForFunction(
+    (n) => document.querySelectorAll('#moves .san').length === n && document.body.dataset.state !== 'thinking',
+    plies,
+    { timeout: TIMEOUT },
+  );
+}
+
+// Replays the page's move list with the rules: throws on an illegal move.
+function replay(moves, fen) {
+  const game = new Chess(fen);
+  for (const san of moves) game.move(san);
+  return game;
+}
+
+async function useDepth(page, depth) {
+  await page.selectOption('#mode', 'depth');
+  await page.selectOption('#depth', String(depth));
+}
+
+test('the page loads, the engine answers uciok and the player moves first', { timeout: TIMEOUT }, async () => {
+  const session = await openPage();
+  const log = await session.page.textContent('#log');
+  assert.match(log, /^id name Varnock$/m);
+  assert.match(log, /^uciok$/m);
+  const s = await pageState(session.page);
+  assert.equal(s.state, 'your-move');
+  assert.equal(s.moves.length, 0);
+  await closePage(session);
+});
+
+test('moves played by drag get legal replies, shown as SAN with the engine thinking', { timeout: 3 * TIMEOUT }, async () => {
+  const session = await openPage();
+  const { page } = session;
+  await useDepth(page, 4);
+  // Quiet developing moves, taken in turn when legal in the position reached.
+  const wishes = ['e2e4', 'b1c3', 'g1f3', 'f1e2', 'e1g1', 'd2d3', 'c1e3', 'h2h3', 'a2a3'];
+  let plies = 0;
+  for (let turn = 0; turn < 4; turn++) {
+    const game = replay((await pageState(page)).moves);
+    const legal = game.moves({ verbose: true });
+    const wish = wishes.find((w) => legal.some((m) => m.from === w.slice(0, 2) && m.to === w.slice(2)));
+    assert.ok(wish, 'a planned move is legal');
+    await drag(page, wish.slice(0, 2), wish.slice(2));
+    plies += 2;
+    await waitForYourMove(page, plies);
+    const s = await pageState(page);
+    const replayed = replay(s.moves);
+    assert.equal(replayed.history({ verbose: true })[plies - 2].lan, wish, 'the dragged move was played');
+    assert.equal(s.fen, replayed.fen(), 'the page shows the position of its move list');
+    assert.equal(s.state, 'your-move');
+  }
+  // What it thought about its last move, and the graph of its scores.
+  assert.match(await page.textContent('#info-depth'), /^4$/);
+  assert.match(await page.textContent('#info-score'), /^(#-?\d+|[+-]?\d+\.\d\d)$/);
+  assert.match(await page.textContent('#info-nodes'), /^[\d,]+$/);
+  assert.match(await page.textContent('#info-speed'), /kN\/s$/);
+  assert.equal(await page.getAttribute('#graph', 'data-points'), '4');
+  if (process.env.VARNOCK_SCREENSHOT) {
+    await page.selectOption('#mode', 'time');
+    await page.selectOption('#movetime', '5000');
+    const game = replay((await pageState(page)).moves);
+    const move = game.moves({ verbose: true }).find((m) => !m.captured && m.piece === 'p') || game.moves({ verbose: true })[0];
+    await drag(page, move.from, move.to);
+    await page.waitForFunction(() => Number(document.getElementById('info-depth').textContent) >= 6, null, { timeout: TIMEOUT });
+    await page.screenshot({ path: process.env.VARNOCK_SCREENSHOT });
+  }
+  await closePage(session);
+});
+
+test('an illegal drop snaps back', { timeout: TIMEOUT }, async () => {
+  const session = await openPage();
+  const { page } = session;
+  const before = await pageState(page);
+  await drag(page, 'e2', 'e5');
+  await drag(page, 'g1', 'g3');
+  await page.waitForTimeout(400);
+  const s = await pageState(page);
+  assert.equal(s.fen, before.fen);
+  assert.deepEqual(s.moves, []);
+  assert.equal(s.state, 'your-move');
+  const drawn = await drawnPieces(page);
+  assert.equal(drawn.e2, 'white pawn');
+  assert.equal(drawn.g1, 'white knight');
+  assert.equal(drawn.e5, undefined);
+  assert.equal(drawn.g3, undefined);
+  await closePage(session);
+});
+
+test('a mate in one set up from a FEN is answered with the mate, and the page says so', { timeout: TIMEOUT }, async () => {
+  const session = await openPage();
+  const { page } = session;
+  await page.selectOption('#side', 'b');
+  await useDepth(page, 3);
+  await page.fill('#fen', '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1');
+  await page.click('#setup');
+  await page.waitForFunction(() => document.body.dataset.state === 'over', null, { timeout: TIMEOUT });
+  const s = await pageState(page);
+  assert.deepEqual(s.moves, ['Rd8#']);
+  assert.equal(s.status, 'Checkmate: White wins.');
+  assert.match(await page.textContent('#info-score'), /^#1$/);
+  await closePage(session);
+});
+
+test('Copy PGN holds the game', { timeout: TIMEOUT }, async () => {
+  const session = await openPage();
+  const { page } = session;
+  await useDepth(page, 3);
+  await drag(page, 'd2', 'd4');
+  await waitForYourMove(page, 2);
+  const { moves } = await pageState(page);
+  await page.click('#copy-pgn');
+  const shown = await page.inputValue('#export');
+  const clipboard = await page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(clipboard, shown);
+  assert.match(shown, /\[White "Player"\]/);
+  assert.match(shown, /\[Black "Varnock"\]/);
+  assert.ok(shown.includes(`1. d4 ${moves[1]} *`), shown);
+  const game = new Chess();
+  game.loadPgn(shown);
+  assert.deepEqual(game.history(), moves);
+  await page.click('#copy-fen');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), replay(moves).fen());
+  await closePage(session);
+});
+
+test('a position the engine refuses starts a fresh engine, and the game goes on', { timeout: TIMEOUT }, async () => {
+  const session = await openPage();
+  const { page } = session;
+  await useDepth(page, 3);
+  // The rules library takes it; the engine does not: the side not to move is in check.
+  await page.fill('#fen', '4k3/8/8/8/8/8/4Q3/4K3 w - - 0 1');
+  await page.click('#setup');
+  await waitForEngine(page, 2);
+  let s = await pageState(page);
+  assert.match(s.notice, /side not to move is in check/);
+  assert.match(s.fen, /^rnbqkbnr\/pppppppp\/8\/8\/8\/8\/PPPPPPPP\/RNBQKBNR w KQkq - 0 1$/);
+  assert.match(await page.textContent('#log'), /engine ended after "position fen 4k3/);
+  await drag(page, 'e2', 'e4');
+  await waitForYourMove(page, 2);
+  s = await pageState(page);
+  replay(s.moves);
+  assert.equal(s.moves[0], 'e4');
+  await closePage(session);
+});
+
+test('stop ends the search with a fresh engine and plays the best move so far; offline once loaded', { timeout: TIMEOUT }, async () => {
+  const session = await openPage();
+  const { page, context } = session;
+  await context.setOffline(true);
+  await page.selectOption('#movetime', '10000');
+  const started = Date.now();
+  await drag(page, 'e2', 'e4');
+  await page.waitForFunction(() => Number(document.getElementById('info-depth').textContent) >= 3, null, {
+    timeout: TIMEOUT,
+  });
+  // Info lines arrive while the search runs, under the thinking light.
+  assert.match(await page.getAttribute('#indicator', 'class'), /\bactive\b/);
+  assert.equal((await pageState(page)).status, 'Varnock is thinking…');
+  await page.click('#stop');
+  await waitForYourMove(page, 2);
+  assert.ok(Date.now() - started < 9000, 'the reply came before the search time ran out');
+  await waitForEngine(page, 2);
+  replay((await pageState(page)).moves);
+  // New game while it thinks: ended again, and the new game starts clean.
+  await page.selectOption('#side', 'b');
+  await page.waitForFunction(() => document.body.dataset.state === 'thinking', null, { timeout: TIMEOUT });
+  await page.click('#new-game');
+  await waitForEngine(page, 3);
+  await page.waitForFunction(() => document.body.dataset.state === 'thinking', null, { timeout: TIMEOUT });
+  await page.click('#stop');
+  await waitForYourMove(page, 1);
+  assert.equal((await pageState(page)).moves.length, 1);
+  await closePage(session);
+});
+
+test('take back returns to the player, flip turns the board', { timeout: TIMEOUT }, async () => {
+  const session = await openPage();
+  const { page } = session;
+  await useDepth(page, 3);
+  await drag(page, 'e2', 'e4');
+  await waitForYourMove(page, 2);
+  await drag(page, 'd2', 'd4');
+  await waitForYourMove(page, 4);
+  const before = (await pageState(page)).moves;
+  await page.click('#take-back');
+  let s = await pageState(page);
+  assert.deepEqual(s.moves, before.slice(0, 2));
+  assert.equal(s.fen, replay(s.moves).fen());
+  assert.equal(s.state, 'your-move');
+  assert.equal(await page.getAttribute('#graph', 'data-points'), '1');
+  await page.click('#flip');
+  // Turned, d8's black queen stands where e1 was drawn.
+  assert.equal((await drawnPieces(page)).e1, 'black queen');
+  assert.match(await page.getAttribute('#board', 'class'), /orientation-black/);
+  // Moves still go by their squares on the turned board.
+  await drag(page, 'g1', 'f3');
+  await waitForYourMove(page, 4);
+  s = await pageState(page);
+  assert.equal(s.moves[2], 'Nf3');
+  await page.click('#take-back');
+  await page.click('#take-back');
+  assert.deepEqual((await pageState(page)).moves, []);
+  await closePage(session);
+});
+
+test('the page announces the end of a game set up from a FEN', { timeout: TIMEOUT }, async () => {
+  const session = await openPage();
+  const { page } = session;
+  const cases = [
+    ['7k/5Q2/6K1/8/8/8/8/8 b - - 0 1', 'Draw by stalemate.'],
+    ['8/8/8/4k3/8/8/2B5/4K3 w - - 0 1', 'Draw: neither side can mate.'],
+    ['4k3/8/8/8/8/8/4P3/4K3 w - - 100 90', 'Draw by the fifty-move rule.'],
+    ['7k/6Q1/6K1/8/8/8/8/8 b - - 0 1', 'Checkmate: White wins.'],
+  ];
+  for (const [fen, announcement] of cases) {
+    await page.fill('#fen', fen);
+    await page.click('#setup');
+    await page.waitForFunction((text) => document.getElementById('status').textContent === text, announcement, {
+      timeout: TIMEOUT,
+    });
+    assert.equal(await page.getAttribute('body', 'data-state'), 'over', fen);
+    assert.equal(await page.inputValue('#fen'), fen);
+  }
+  await closePage(session);
+});
