@@ -170,24 +170,30 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
   const Bitboard toBit = squareBit(to);
   const int mover = board.mailbox[from];
   const int captured = board.mailbox[to];
-  board.colourBitboards[side] ^= fromBit | toBit;
-  board.colourBitboards[pieceColour(captured)] ^= toBit;
-  board.typeBitboards[pieceType(captured)] ^= toBit;
-  board.typeBitboards[pieceType(mover)] ^= fromBit | toBit;
   undo.capturedPiece = captured;
+  if (captured != EMPTY) {
+    board.colourBitboards[pieceColour(captured)] ^= toBit;
+    board.typeBitboards[pieceType(captured)] ^= toBit;
+    board.openingScore -= PSQTopening[captured][to];
+    board.endgameScore -= PSQTendgame[captured][to];
+    board.positionHash ^= ZorbistKeys[captured][to];
+    board.pawnHash ^= PawnKeys[captured][to];
+    board.pieceCount -= 1;
+  }
+  board.colourBitboards[side] ^= fromBit | toBit;
+  board.typeBitboards[pieceType(mover)] ^= fromBit | toBit;
   board.mailbox[to] = mover;
   board.mailbox[from] = EMPTY;
   // Landing on a corner takes that corner's right too: a rook captured
   // there must not let a later rook on the same corner castle.
   board.castlingRights &= CastleMask[from] & CastleMask[to];
-  board.openingScore += PSQTopening[mover][to] - PSQTopening[mover][from] - PSQTopening[captured][to];
-  board.endgameScore += PSQTendgame[mover][to] - PSQTendgame[mover][from] - PSQTendgame[captured][to];
-  board.positionHash ^= ZorbistKeys[mover][from] ^ ZorbistKeys[mover][to] ^ ZorbistKeys[captured][to];
-  board.pawnHash ^= PawnKeys[mover][from] ^ PawnKeys[mover][to] ^ PawnKeys[captured][to];
+  board.openingScore += PSQTopening[mover][to] - PSQTopening[mover][from];
+  board.endgameScore += PSQTendgame[mover][to] - PSQTendgame[mover][from];
+  board.positionHash ^= ZorbistKeys[mover][from] ^ ZorbistKeys[mover][to];
+  board.pawnHash ^= PawnKeys[mover][from] ^ PawnKeys[mover][to];
   // A pawn's move spans 7, 8, 9 or 16 squares either way; only 16 leaves 16 in the low five bits.
   const bool doubleStep = pieceType(mover) == PAWN && ((to - from) & 31) == 16;
   board.enPassantSquare = doubleStep ? (from + to) / 2 : -1;
-  board.pieceCount -= captured != EMPTY;
   assert(boardIsConsistent(board));
 }
 
