@@ -21,3 +21,49 @@ inline constexpr Bitboard RANK_6 = 0xFF0000000000ull;
 inline constexpr Bitboard RANK_8 = 0xFF00000000000000ull;
 
 [[nodiscard]] constexpr Bitboard squareBit(int square) { return Bitboard{1} << square; }
+
+namespace detail {
+// Squares a slider on square reaches on an empty board along the given steps.
+constexpr Bitboard emptyBoardRays(int square, const int (&steps)[4][2]) {
+  Bitboard rays = 0;
+  for (const auto& step : steps) {
+    int file = (square & 7) + step[0];
+    int rank = (square >> 3) + step[1];
+    for (; file >= 0 && file < 8 && rank >= 0 && rank < 8; file += step[0], rank += step[1])
+      rays |= squareBit(rank * 8 + file);
+  }
+  return rays;
+}
+inline constexpr int DIAGONAL_STEPS[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+inline constexpr int STRAIGHT_STEPS[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+}  // namespace detail
+
+inline constexpr std::array<Bitboard, 64> BishopRays = [] {
+  std::array<Bitboard, 64> rays{};
+  for (int s = 0; s < 64; s++) rays[s] = detail::emptyBoardRays(s, detail::DIAGONAL_STEPS);
+  return rays;
+}();
+
+inline constexpr std::array<Bitboard, 64> RookRays = [] {
+  std::array<Bitboard, 64> rays{};
+  for (int s = 0; s < 64; s++) rays[s] = detail::emptyBoardRays(s, detail::STRAIGHT_STEPS);
+  return rays;
+}();
+
+// [a][b]: the squares strictly between a and b when they share a line, else 0.
+inline constexpr std::array<std::array<Bitboard, 64>, 64> BetweenSquares = [] {
+  std::array<std::array<Bitboard, 64>, 64> table{};
+  constexpr int steps[8][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (int from = 0; from < 64; from++) {
+    for (const auto& step : steps) {
+      Bitboard between = 0;
+      int file = (from & 7) + step[0];
+      int rank = (from >> 3) + step[1];
+      for (; file >= 0 && file < 8 && rank >= 0 && rank < 8; file += step[0], rank += step[1]) {
+        table[from][rank * 8 + file] = between;
+        between |= squareBit(rank * 8 + file);
+      }
+    }
+  }
+  return table;
+}();

@@ -262,9 +262,11 @@ std::uint64_t perft(Board& board, int depth) {
   genAllMoves(board, moves, count);
   std::uint64_t nodes = 0;
   UndoRecord undo;
+  const Bitboard exposing = exposingSquares(board, board.sideToMove);
   for (int i = count - 1; i >= 0; i--) {
     applyMove(board, moves[i], undo);
-    if (isNotInCheck(board, !board.sideToMove)) nodes += depth == 1 ? 1 : perft(board, depth - 1);
+    if (!mayExposeKing(moves[i], exposing) || isNotInCheck(board, !board.sideToMove))
+      nodes += depth == 1 ? 1 : perft(board, depth - 1);
     revertMove(board, moves[i], undo);
   }
   return nodes;

@@ -7,51 +7,19 @@
 #include "psqt.h"
 #include "zorbist.h"
 
-void applyMove(Board& board, Move move, UndoRecord& undo) {
-  assert(board.historyLength < KEY_HISTORY_SIZE);
+namespace {
 
-  const int side = board.sideToMove;
+// The rarer kinds stay out of line, so the normal move's path is short enough
+// to be inlined where moves are made.
+[[gnu::noinline]] void applySpecialMove(Board& board, Move move, UndoRecord& undo) {
+  const int side = !board.sideToMove;
   const int opp = !side;
   const int from = moveFrom(move);
   const int to = moveTo(move);
   const Bitboard fromBit = squareBit(from);
   const Bitboard toBit = squareBit(to);
 
-  undo.sideToMove = side;
-  undo.castlingRights = board.castlingRights;
-  undo.openingScore = board.openingScore;
-  undo.endgameScore = board.endgameScore;
-  undo.enPassantSquare = board.enPassantSquare;
-  undo.pawnHash = board.pawnHash;
-  undo.positionHash = board.positionHash;
-  undo.pieceCount = board.pieceCount;
-
-  board.keyHistory[board.historyLength++] = board.positionHash;
-  board.sideToMove = opp;
-
   switch (moveKind(move)) {
-    case MOVE_NORMAL: {
-      const int mover = board.mailbox[from];
-      const int captured = board.mailbox[to];
-      board.colourBitboards[side] ^= fromBit | toBit;
-      board.colourBitboards[pieceColour(captured)] ^= toBit;
-      board.typeBitboards[pieceType(captured)] ^= toBit;
-      board.typeBitboards[pieceType(mover)] ^= fromBit | toBit;
-      undo.capturedPiece = captured;
-      board.mailbox[to] = mover;
-      board.mailbox[from] = EMPTY;
-      // Landing on a corner takes that corner's right too: a rook captured
-      // there must not let a later rook on the same corner castle.
-      board.castlingRights &= CastleMask[from] & CastleMask[to];
-      board.openingScore += PSQTopening[mover][to] - PSQTopening[mover][from] - PSQTopening[captured][to];
-      board.endgameScore += PSQTendgame[mover][to] - PSQTendgame[mover][from] - PSQTendgame[captured][to];
-      board.positionHash ^= ZorbistKeys[mover][from] ^ ZorbistKeys[mover][to] ^ ZorbistKeys[captured][to];
-      board.pawnHash ^= PawnKeys[mover][from] ^ PawnKeys[mover][to] ^ PawnKeys[captured][to];
-      const bool doubleStep = pieceType(mover) == PAWN && (to - from == 16 || from - to == 16);
-      board.enPassantSquare = doubleStep ? (from + to) / 2 : -1;
-      board.pieceCount -= captured != EMPTY;
-      break;
-    }
     case MOVE_CASTLE: {
       const int king = makePiece(KING, side);
       const int rook = makePiece(ROOK, side);
@@ -122,13 +90,9 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
       break;
     }
   }
-  assert(boardIsConsistent(board));
 }
 
-// Debug builds check the board after each make and unmake; a check before
-// would only repeat the previous one.
-void revertMove(Board& board, Move move, const UndoRecord& undo) {
-  board.historyLength--;
+[[gnu::noinline]] void revertSpecialMove(Board& board, Move move, const UndoRecord& undo) {
   const int side = undo.sideToMove;
   const int opp = !side;
   const int from = moveFrom(move);
@@ -137,19 +101,6 @@ void revertMove(Board& board, Move move, const UndoRecord& undo) {
   const Bitboard toBit = squareBit(to);
 
   switch (moveKind(move)) {
-    case MOVE_NORMAL: {
-      const int mover = board.mailbox[to];
-      const int captured = undo.capturedPiece;
-      // The mover's bits flip before the captured piece's are set again: a
-      // pawn that took a pawn touches the pawn bitboard twice.
-      board.colourBitboards[side] ^= fromBit | toBit;
-      board.colourBitboards[pieceColour(captured)] |= toBit;
-      board.typeBitboards[pieceType(mover)] ^= fromBit | toBit;
-      board.typeBitboards[pieceType(captured)] |= toBit;
-      board.mailbox[from] = mover;
-      board.mailbox[to] = captured;
-      break;
-    }
     case MOVE_CASTLE: {
       const int index = to - from + 2;
       const int rookFrom = from + RookFromLookupTable[index];
@@ -188,7 +139,88 @@ void revertMove(Board& board, Move move, const UndoRecord& undo) {
       break;
     }
   }
-  board.sideToMove = side;
+}
+
+}  // namespace
+
+void applyMove(Board& board, Move move, UndoRecord& undo) {
+  assert(board.historyLength < KEY_HISTORY_SIZE);
+
+  const int side = board.sideToMove;
+  undo.sideToMove = side;
+  undo.castlingRights = board.castlingRights;
+  undo.openingScore = board.openingScore;
+  undo.endgameScore = board.endgameScore;
+  undo.enPassantSquare = board.enPassantSquare;
+  undo.pawnHash = board.pawnHash;
+  undo.positionHash = board.positionHash;
+  undo.pieceCount = board.pieceCount;
+
+  board.keyHistory[board.historyLength++] = board.positionHash;
+  board.sideToMove = !side;
+
+  if (moveKind(move) != MOVE_NORMAL) {
+    applySpecialMove(board, move, undo);
+    assert(boardIsConsistent(board));
+    return;
+  }
+  const int from = moveFrom(move);
+  const int to = moveTo(move);
+  const Bitboard fromBit = squareBit(from);
+  const Bitboard toBit = squareBit(to);
+  const int mover = board.mailbox[from];
+  const int captured = board.mailbox[to];
+  undo.capturedPiece = captured;
+  if (captured != EMPTY) {
+    board.colourBitboards[pieceColour(captured)] ^= toBit;
+    board.typeBitboards[pieceType(captured)] ^= toBit;
+    board.openingScore -= PSQTopening[captured][to];
+    board.endgameScore -= PSQTendgame[captured][to];
+    board.positionHash ^= ZorbistKeys[captured][to];
+    board.pawnHash ^= PawnKeys[captured][to];
+    board.pieceCount -= 1;
+  }
+  board.colourBitboards[side] ^= fromBit | toBit;
+  board.typeBitboards[pieceType(mover)] ^= fromBit | toBit;
+  board.mailbox[to] = mover;
+  board.mailbox[from] = EMPTY;
+  // Landing on a corner takes that corner's right too: a rook captured
+  // there must not let a later rook on the same corner castle.
+  board.castlingRights &= CastleMask[from] & CastleMask[to];
+  board.openingScore += PSQTopening[mover][to] - PSQTopening[mover][from];
+  board.endgameScore += PSQTendgame[mover][to] - PSQTendgame[mover][from];
+  board.positionHash ^= ZorbistKeys[mover][from] ^ ZorbistKeys[mover][to];
+  board.pawnHash ^= PawnKeys[mover][from] ^ PawnKeys[mover][to];
+  // A pawn's move spans 7, 8, 9 or 16 squares either way; only 16 leaves 16 in the low five bits.
+  const bool doubleStep = pieceType(mover) == PAWN && ((to - from) & 31) == 16;
+  board.enPassantSquare = doubleStep ? (from + to) / 2 : -1;
+  assert(boardIsConsistent(board));
+}
+
+// Debug builds check the board after each make and unmake; a check before
+// would only repeat the previous one.
+void revertMove(Board& board, Move move, const UndoRecord& undo) {
+  board.historyLength--;
+  if (moveKind(move) == MOVE_NORMAL) {
+    const int side = undo.sideToMove;
+    const int from = moveFrom(move);
+    const int to = moveTo(move);
+    const Bitboard fromBit = squareBit(from);
+    const Bitboard toBit = squareBit(to);
+    const int mover = board.mailbox[to];
+    const int captured = undo.capturedPiece;
+    // The mover's bits flip before the captured piece's are set again: a
+    // pawn that took a pawn touches the pawn bitboard twice.
+    board.colourBitboards[side] ^= fromBit | toBit;
+    board.colourBitboards[pieceColour(captured)] |= toBit;
+    board.typeBitboards[pieceType(mover)] ^= fromBit | toBit;
+    board.typeBitboards[pieceType(captured)] |= toBit;
+    board.mailbox[from] = mover;
+    board.mailbox[to] = captured;
+  } else {
+    revertSpecialMove(board, move, undo);
+  }
+  board.sideToMove = undo.sideToMove;
   board.castlingRights = undo.castlingRights;
   board.enPassantSquare = undo.enPassantSquare;
   board.openingScore = undo.openingScore;

@@ -172,9 +172,9 @@ int squareIsAttacked(const Board& board, int colour, int square) {
   if (attackers & types[KNIGHT] & KnightMap[square]) return 1;
   // The empty board's rays tell cheaply whether a slider could attack at all.
   const Bitboard diagonal = attackers & (types[BISHOP] | types[QUEEN]);
-  if ((diagonal & getBishopAttacks(square, 0)) && (diagonal & getBishopAttacks(square, occupied))) return 1;
+  if ((diagonal & BishopRays[square]) && (diagonal & getBishopAttacks(square, occupied))) return 1;
   const Bitboard straight = attackers & (types[ROOK] | types[QUEEN]);
-  if ((straight & getRookAttacks(square, 0)) && (straight & getRookAttacks(square, occupied))) return 1;
+  if ((straight & RookRays[square]) && (straight & getRookAttacks(square, occupied))) return 1;
   if (attackers & types[KING] & KingMap[square]) return 1;
   return 0;
 }

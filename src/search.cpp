@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,7 +33,38 @@ constexpr int FUTILITY_UNSET = -16000;
 // A path from the root makes at most KILLER_HEIGHTS moves, one key each.
 static_assert(KILLER_HEIGHTS <= SEARCH_HISTORY_ROOM);
 
-[[nodiscard]] bool timeIsUp() { return Info->timed && getRealTime() >= Info->hardEndTime; }
+// A clock reading costs more than a node's other bookkeeping, so a timed
+// search reads it only every so many tests: the spacing doubles while
+// readings come less than 0.1 ms apart, up to MAX_CLOCK_INTERVAL tests, and
+// halves when they come more than 0.2 ms apart (as while the table's pages are
+// first touched), so the end is seen well within a millisecond. Once the end
+// has passed, every later test says so without reading again.
+constexpr int MAX_CLOCK_INTERVAL = 256;
+
+struct ClockWatch {
+  double end = 0;  // the hard end these readings belong to
+  double lastReading = 0;
+  int interval = 1;
+  int untilReading = 0;
+  bool up = false;
+};
+ClockWatch Watch;
+
+[[nodiscard]] bool timeIsUp() {
+  if (!Info->timed) return false;
+  // A new end (a new search, or a caller that set its own) starts afresh.
+  if (Watch.end != Info->hardEndTime) Watch = ClockWatch{Info->hardEndTime};
+  if (Watch.up) return true;
+  if (--Watch.untilReading > 0) return false;
+  const double now = getRealTime();
+  const double gap = now - Watch.lastReading;
+  if (gap < 0.1 && Watch.interval < MAX_CLOCK_INTERVAL) Watch.interval *= 2;
+  if (gap > 0.2 && Watch.interval > 1) Watch.interval /= 2;
+  Watch.lastReading = now;
+  Watch.untilReading = Watch.interval;
+  Watch.up = now >= Info->hardEndTime;
+  return Watch.up;
+}
 
 [[nodiscard]] bool isRepetition(const Board& board) {
   for (int i = board.historyLength - 2; i >= 0; i -= 2) {
@@ -100,11 +132,17 @@ void evaluateMoves(const Board& board, int* values, const Move* moves, int size,
 }
 
 Move getNextMove(Move* moves, int* values, int index, int size) {
+  static_assert(MAX_MOVES <= 256);
   const int remaining = size - index;
-  int pick = 0;
-  for (int i = 1; i < remaining; i++) {
-    if (values[i] > values[pick]) pick = i;
+  // Ordering scores lie far inside 23 bits (below 23000 in size), so a score
+  // and its position's complement share one int: the greatest key is the
+  // first greatest score, and the scan has no branch.
+  int best = INT_MIN;
+  for (int i = 0; i < remaining; i++) {
+    assert(values[i] > -(1 << 23) && values[i] < (1 << 23));
+    best = std::max(best, values[i] * 256 + (255 - i));
   }
+  const int pick = 255 - (best & 255);
   const Move move = moves[pick];
   moves[pick] = moves[remaining - 1];
   values[pick] = values[remaining - 1];
@@ -261,6 +299,11 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   const bool reductionsAllowed = !inCheck && nodeType != PVNODE;
   Move searchedMoves[MAX_MOVES];
   UndoRecord undo;
+  // A searched position has its king (setup refuses one without).
+  const Bitboard exposing =
+      inCheck
+          ? ~Bitboard{0}
+          : pinnedAndKing(board, side, getLsbIndex(board.typeBitboards[KING] & board.colourBitboards[side]));
 
   for (int i = 0; i < count; i++) {
     const Move m = getNextMove(moves, values, i, count);
@@ -274,7 +317,7 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
 
     assert(board.historyLength < KEY_HISTORY_SIZE);
     applyMove(board, m, undo);
-    if (!isNotInCheck(board, !board.sideToMove)) {
+    if (mayExposeKing(m, exposing) && !isNotInCheck(board, !board.sideToMove)) {
       revertMove(board, m, undo);
       continue;
     }
@@ -391,6 +434,7 @@ Move getBestMove(SearchRequest& request) {
   if (!initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) failAllocation("transposition table");
   if (!initalizePawnTable(PTable)) failAllocation("pawn table");
   Info = &request;
+  Watch = ClockWatch{request.hardEndTime};
 
   RootMoveList list{};
   genAllMoves(board, list.moves.data(), list.size);

@@ -45,6 +45,7 @@ extern std::array<int, 65536> HistoryTotal;
 [[nodiscard]] int canDoNull(const Board& board);
 
 void evaluateMoves(const Board& board, int* values, const Move* moves, int size, int height, Move tableMove);
+// values are ordering scores, inside +-2^23.
 [[nodiscard]] Move getNextMove(Move* moves, int* values, int index, int size);
 void sortMoveList(RootMoveList& list);
 

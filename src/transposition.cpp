@@ -4,8 +4,73 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 TranspositionTable Table{};
 PawnTable PTable{};
+
+namespace {
+
+// Probes land anywhere in the table, so with small pages nearly every one
+// also misses the address cache. On Linux a large table is mapped on a 2 MiB
+// boundary where it can be and offered large pages; a fresh mapping reads as
+// zero, like calloc's memory, and is only touched where the search writes.
+constexpr std::size_t LARGE_PAGE = std::size_t{1} << 21;
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+void* mapZeroed(std::size_t bytes) {
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
+}
+
+[[nodiscard]] std::uintptr_t alignUp(std::uintptr_t address) {
+  return (address + LARGE_PAGE - 1) & ~std::uintptr_t{LARGE_PAGE - 1};
+}
+#endif
+
+void* allocateZeroed(std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= LARGE_PAGE && bytes % LARGE_PAGE == 0) {
+    void* block = mapZeroed(bytes);
+    if (block == nullptr) return nullptr;
+    auto begin = reinterpret_cast<std::uintptr_t>(block);
+    if (alignUp(begin) != begin) {
+      // Map a page more and trim both ends; where the address space allows no
+      // such detour, the first mapping stays and only its inner pages can be large.
+      munmap(block, bytes);
+      const std::size_t span = bytes + LARGE_PAGE;
+      if (void* wide = mapZeroed(span)) {
+        const auto wideBegin = reinterpret_cast<std::uintptr_t>(wide);
+        begin = alignUp(wideBegin);
+        if (begin > wideBegin) munmap(wide, begin - wideBegin);
+        const std::uintptr_t tail = wideBegin + span - (begin + bytes);
+        if (tail > 0) munmap(reinterpret_cast<void*>(begin + bytes), tail);
+        block = reinterpret_cast<void*>(begin);
+      } else {
+        block = mapZeroed(bytes);
+        if (block == nullptr) return nullptr;
+      }
+    }
+    madvise(block, bytes, MADV_HUGEPAGE);
+    return block;
+  }
+#endif
+  return std::calloc(bytes, 1);
+}
+
+void releaseZeroed(void* block, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= LARGE_PAGE && bytes % LARGE_PAGE == 0) {
+    if (block != nullptr) munmap(block, bytes);
+    return;
+  }
+#endif
+  std::free(block);
+}
+
+}  // namespace
 
 bool initalizeTranspositionTable(TranspositionTable& table, int size) {
   if (size == table.keySize && table.buckets != nullptr) {
@@ -15,7 +80,7 @@ bool initalizeTranspositionTable(TranspositionTable& table, int size) {
   destroyTranspositionTable(table);
   if (size < 0 || size > 31) return false;
   const std::size_t count = std::size_t{1} << size;
-  auto* buckets = static_cast<TranspositionBucket*>(std::calloc(count, sizeof(TranspositionBucket)));
+  auto* buckets = static_cast<TranspositionBucket*>(allocateZeroed(count * sizeof(TranspositionBucket)));
   if (buckets == nullptr) return false;
   table.buckets = buckets;
   table.numBuckets = static_cast<std::uint32_t>(count);
@@ -24,7 +89,7 @@ bool initalizeTranspositionTable(TranspositionTable& table, int size) {
 }
 
 void destroyTranspositionTable(TranspositionTable& table) {
-  std::free(table.buckets);
+  releaseZeroed(table.buckets, std::size_t{table.numBuckets} * sizeof(TranspositionBucket));
   table.buckets = nullptr;
   table.numBuckets = 0;
   table.keySize = 0;
