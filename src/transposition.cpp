@@ -7,6 +7,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 TranspositionTable Table{};
 PawnTable PTable{};
@@ -70,6 +73,26 @@ void releaseZeroed(void* block, std::size_t bytes) {
   std::free(block);
 }
 
+// The whole table is far larger than the caches: streaming stores zero it
+// without first reading every line in, and leave the caches to the search.
+void zeroLarge(void* block, std::size_t bytes) {
+#if defined(__SSE2__)
+  if (reinterpret_cast<std::uintptr_t>(block) % 64 == 0 && bytes % 64 == 0) {
+    auto* line = static_cast<__m128i*>(block);
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t i = 0; i < bytes / 16; i += 4) {
+      _mm_stream_si128(line + i, zero);
+      _mm_stream_si128(line + i + 1, zero);
+      _mm_stream_si128(line + i + 2, zero);
+      _mm_stream_si128(line + i + 3, zero);
+    }
+    _mm_sfence();
+    return;
+  }
+#endif
+  std::memset(block, 0, bytes);
+}
+
 }  // namespace
 
 bool initalizeTranspositionTable(TranspositionTable& table, int size) {
@@ -101,7 +124,7 @@ void clearTranspositionTable(TranspositionTable& table) {
   table.generation = 0;
   table.used = 0;
   if (table.buckets != nullptr) {
-    std::memset(table.buckets, 0, std::size_t{table.numBuckets} * sizeof(TranspositionBucket));
+    zeroLarge(table.buckets, std::size_t{table.numBuckets} * sizeof(TranspositionBucket));
   }
 }
 
