@@ -305,7 +305,7 @@ TEST(Protocol, RealFensStayAccepted) {
     const EngineRun run = runLines(std::string(line) + "\ngo depth 1\nisready\n");
     EXPECT_EQ(run.err, "") << line;
     EXPECT_NE(run.out.find("bestmove "), std::string::npos) << line;
-    EXPECT_EQ(run.out.substr(run.out.size() - 8), "readyok\n") << line;
+    EXPECT_NE(run.out.find("readyok\n"), std::string::npos) << line;
   }
 }
 

@@ -128,6 +128,7 @@ TEST_F(Search, AnEarlierOccurrenceInThePositionHistoryScoresZero) {
 TEST_F(Search, PastTheHardEndEveryNodeCountsAsLostForTheRootSide) {
   Request.timed = 1;
   Request.hardEndTime = getRealTime() - 1;
+  beginSearch(Request, true);
   setup(START_FEN);
   EvaluatingPlayer = WHITE;
   EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 6, 1, PVNODE), -16000);
