@@ -21,34 +21,39 @@ namespace {
 // longest real line (a game's whole move list) is far shorter.
 constexpr std::size_t MAX_LINE_LENGTH = std::size_t{16} << 20;
 
-std::mutex Mutex;
-std::condition_variable Arrival;
-std::deque<std::string> Lines;
-bool Ended = false;
-bool Started = false;
-// Arrivals counts lines and the end as they come; a waiting search wakes
-// when it differs from what it last saw.
-unsigned long Arrivals = 0;
-unsigned long SeenArrivals = 0;
+struct LineQueue {
+  std::mutex mutex;
+  std::condition_variable arrival;
+  std::deque<std::string> lines;
+  bool ended = false;
+  bool started = false;
+  // Counts lines and the end as they come; a waiting search wakes when it
+  // differs from what it last saw.
+  unsigned long arrivals = 0;
+  unsigned long seenArrivals = 0;
+};
+
+// Never destroyed: the reader may still use it while the process exits.
+LineQueue& Queue = *new LineQueue;
 
 void push(std::string&& line) {
   {
-    const std::lock_guard lock(Mutex);
-    Lines.push_back(std::move(line));
-    Arrivals++;
+    const std::lock_guard lock(Queue.mutex);
+    Queue.lines.push_back(std::move(line));
+    Queue.arrivals++;
   }
   InputArrived.store(true, std::memory_order_release);
-  Arrival.notify_all();
+  Queue.arrival.notify_all();
 }
 
 void end() {
   {
-    const std::lock_guard lock(Mutex);
-    Ended = true;
-    Arrivals++;
+    const std::lock_guard lock(Queue.mutex);
+    Queue.ended = true;
+    Queue.arrivals++;
   }
   InputArrived.store(true, std::memory_order_release);
-  Arrival.notify_all();
+  Queue.arrival.notify_all();
 }
 
 // Raw reads, not the C library's stream: the process may exit while this
@@ -102,37 +107,37 @@ void readLines() {
 
 void startInputThread() {
 #if !defined(__EMSCRIPTEN__)
-  const std::lock_guard lock(Mutex);
-  if (Started) return;
-  Started = true;
+  const std::lock_guard lock(Queue.mutex);
+  if (Queue.started) return;
+  Queue.started = true;
   // Never joined: at quit the process ends while it may still wait for input.
   std::thread(readLines).detach();
 #endif
 }
 
 bool inputThreadStarted() {
-  const std::lock_guard lock(Mutex);
-  return Started;
+  const std::lock_guard lock(Queue.mutex);
+  return Queue.started;
 }
 
 bool takeInputLine(std::string& line) {
-  std::unique_lock lock(Mutex);
-  Arrival.wait(lock, [] { return !Lines.empty() || Ended; });
-  SeenArrivals = Arrivals;
-  if (Lines.empty()) return false;
-  line = std::move(Lines.front());
-  Lines.pop_front();
+  std::unique_lock lock(Queue.mutex);
+  Queue.arrival.wait(lock, [] { return !Queue.lines.empty() || Queue.ended; });
+  Queue.seenArrivals = Queue.arrivals;
+  if (Queue.lines.empty()) return false;
+  line = std::move(Queue.lines.front());
+  Queue.lines.pop_front();
   return true;
 }
 
 SearchSignals takeSearchSignals() {
   SearchSignals signals;
-  const std::lock_guard lock(Mutex);
+  const std::lock_guard lock(Queue.mutex);
   InputArrived.store(false, std::memory_order_relaxed);
-  SeenArrivals = Arrivals;
-  signals.inputEnded = Ended;
+  Queue.seenArrivals = Queue.arrivals;
+  signals.inputEnded = Queue.ended;
   bool beforeNextGo = true;
-  for (auto it = Lines.begin(); it != Lines.end();) {
+  for (auto it = Queue.lines.begin(); it != Queue.lines.end();) {
     const std::string_view word = commandWord(*it);
     bool taken = true;
     if (word == "quit") {
@@ -147,12 +152,12 @@ SearchSignals takeSearchSignals() {
       if (word.starts_with("go")) beforeNextGo = false;
       taken = false;
     }
-    it = taken ? Lines.erase(it) : std::next(it);
+    it = taken ? Queue.lines.erase(it) : std::next(it);
   }
   return signals;
 }
 
 void waitForInput() {
-  std::unique_lock lock(Mutex);
-  Arrival.wait(lock, [] { return Arrivals != SeenArrivals; });
+  std::unique_lock lock(Queue.mutex);
+  Queue.arrival.wait(lock, [] { return Queue.arrivals != Queue.seenArrivals; });
 }

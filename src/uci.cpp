@@ -141,7 +141,10 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
   // Commands that take no arguments ignore any that follow.
   const std::string_view command = std::string_view(line).substr(0, line.find(' '));
   if (stringEquals(command, "uci")) {
-    std::printf("id name Varnock\nid author Brisendal\nuciok\n");
+    std::printf("id name Varnock\nid author Brisendal\n");
+    // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
+    std::printf("option name Ponder type check default false\n");
+    std::printf("uciok\n");
     std::fflush(stdout);
   } else if (stringStartsWith(line, "debug")) {
   } else if (stringEquals(command, "isready")) {

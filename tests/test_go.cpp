@@ -389,7 +389,13 @@ TEST(GoEndToEnd, LimitWithoutValueEndsWithStatusOne) {
   EXPECT_EQ(engine.remainingOutput(), "");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// The sanitizers reserve far more address space than these limits leave.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VARNOCK_THREAD_SANITIZER 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VARNOCK_THREAD_SANITIZER)
 TEST(GoEndToEnd, TranspositionTableThatCannotBeAllocatedEndsWithStatusOne) {
   // 64 MiB of address space cannot hold the 128 MiB table.
   EngineProcess engine("ulimit -v 65536; ");

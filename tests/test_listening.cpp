@@ -96,8 +96,9 @@ TEST(Listening, StopEndsEverySearch) {
     }
   }
   // The engine goes on as before.
-  const GoReply after = go(engine, MATE_IN_ONE, "go depth 2");
-  EXPECT_EQ(after.bestmove, "d1d8");
+  engine.send(MATE_IN_ONE);
+  engine.send("go depth 2");
+  EXPECT_EQ(answer(engine).bestmove, "d1d8");
 }
 
 // isready is answered while the search goes on; the info lines continue.
@@ -141,7 +142,7 @@ TEST(Listening, QuitAndEndOfInputDuringASearch) {
     awaitFirstInfo(engine);
     if (c.quit) engine.send("quit");
     const auto start = Clock::now();
-    EXPECT_EQ(engine.finish(), 1) << c.go;
+    EXPECT_EQ(engine.finish(PROMPT_MS), 1) << c.go;
     EXPECT_LT(millisecondsSince(start), PROMPT_MS) << c.go;
     const std::string rest = engine.remainingOutput();
     if (c.quit) {
