@@ -198,11 +198,11 @@ namespace {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   long long value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++) {
-    value = value * 10 + (text[i] - '0');
-    if (value > limit) {
+    if (value > limit / 10) {
       value = limit + 1;
       break;
     }
+    value = value * 10 + (text[i] - '0');
   }
   if (negative) value = -value;
   return std::clamp(value, -limit - 1, limit);
