@@ -11,7 +11,8 @@
 #   make example, the public collection's positions, counts and leaves, the
 #   self-test's node total, and perft 7's total (from the start position's
 #   recorded depth-7 count, or run with --full: about 80 s on one core);
-# - its table of command-line entries names each entry as 'varnock help' does.
+# - its table of command-line entries names each entry as 'varnock help' does;
+# - the manual page's examples (docs/varnock.1.in) print what it shows.
 # Prints each difference; fails when there is one.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -154,6 +155,29 @@ claim "the public collection's leaves in billions" 'file is[[:space:]]+about NUM
   "$(grep -vE '^(#|[[:space:]]*$)' "$suite" | grep -oE ';(D[0-9] )?[0-9]+' | grep -oE '[0-9]+$' |
     awk '{ s += $1 } END { printf "%d", s / 1e9 + 0.5 }')"
 
+# The manual page's examples: each ".nf" block that begins "$ varnock ARGS"
+# holds that command's output after it (roff's \- and \e read as - and \).
+manual="$VARNOCK_ROOT/docs/varnock.1.in"
+awk -v dir="$work/manual" '
+  /^\.nf$/ { block = 1; n++; next }
+  /^\.fi$/ { block = 0; next }
+  block { gsub(/\\-/, "-"); gsub(/\\e/, "\\"); print > (dir "." n) }' "$manual"
+manual_examples=0
+for block in "$work"/manual.*; do
+  [ -f "$block" ] || continue
+  command="$(head -1 "$block")"
+  [[ "$command" == '$ varnock '* ]] || continue
+  manual_examples=$((manual_examples + 1))
+  tail -n +2 "$block" >"$block.want"
+  (cd "$VARNOCK_ROOT" && eval "\"\$program\" ${command#\$ varnock}") >"$block.got" 2>&1 || true
+  if cmp -s "$block.want" "$block.got"; then
+    echo "check-readme: the manual's '${command#\$ }': as it shows"
+  else
+    fail "the manual's '${command#\$ }' prints '$(head -3 "$block.got")', the manual has '$(head -3 "$block.want")'"
+  fi
+done
+[ "$manual_examples" -gt 0 ] || fail "no \"\$ varnock ...\" example found in $manual"
+
 # The entries table: its first column, as the help's entry lines name them
 # (the UCI loop, varnock alone, is no entry of the table).
 help_entries="$("$program" help | sed -n 's/^  \(varnock .*\)$/\1/p')"
@@ -172,4 +196,4 @@ if [ "$FAILURES" -ne 0 ]; then
   echo "check-readme: $FAILURES FAILED" >&2
   exit 1
 fi
-echo "check-readme: the README's $examples examples and its figures are what $program gives"
+echo "check-readme: the README's $examples examples and its figures, and the manual's $manual_examples examples, are what $program gives"
