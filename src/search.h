@@ -24,6 +24,7 @@ struct SearchRequest {
   // The root searches only these when searchMoveCount is above 0.
   std::array<Move, MAX_MOVES> searchMoves;
   int searchMoveCount;
+  Move ponderMove;  // the answer's expected reply, 0 when the line has none
 };
 
 struct RootMoveList {
@@ -35,6 +36,8 @@ struct RootMoveList {
 
 inline constexpr int MATE_SCORE = 16000;
 inline constexpr int MAX_MATE_MOVES = 1000;
+// Scores this close to MATE_SCORE are mates: no line is longer.
+inline constexpr int MAX_MATE_PLIES = 256;
 inline constexpr int INFINITE_SCORE = 32000;
 inline constexpr int KILLER_HEIGHTS = 128;
 inline constexpr int NULL_MOVE_MARKER = 11;
@@ -45,6 +48,10 @@ extern int EvaluatingPlayer;
 extern std::array<std::array<Move, 2>, KILLER_HEIGHTS> KillerMoves;
 extern std::array<int, 65536> HistoryGood;
 extern std::array<int, 65536> HistoryTotal;
+
+// Forgets what earlier searches left (the table, killers, history): the next
+// search is the one a fresh engine would make.
+void clearSearchMemory();
 
 // Makes request the one that the stop test serves: its node and clock limits,
 // and the lines that come for it. Unarmed, nothing cuts the search yet (the

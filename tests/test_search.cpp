@@ -326,7 +326,7 @@ TEST_F(Search, NoLegalRootMoveAnswersTheNullMove) {
     const char* fen;
     const char* score;
   };
-  const Case cases[] = {{FOOLS_MATE, "-16000"}, {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "0"}};
+  const Case cases[] = {{FOOLS_MATE, "mate 0"}, {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "cp 0"}};
   for (const Case& c : cases) {
     setup(c.fen);
     Request.depthLimited = 1;
@@ -338,7 +338,7 @@ TEST_F(Search, NoLegalRootMoveAnswersTheNullMove) {
     const std::string out =
         std::regex_replace(testing::internal::GetCapturedStdout(), std::regex(" time [0-9]+ "), " time T ");
     EXPECT_EQ(move, 0);
-    const std::string tail = std::string(" score cp ") + c.score + " time T nodes 0 hashfull 0 pv 0000\n";
+    const std::string tail = std::string(" seldepth 0 score ") + c.score + " nodes 0 nps 0 hashfull 0 time T pv 0000\n";
     EXPECT_EQ(out, "info depth 1" + tail + "info depth 2" + tail + "info depth 3" + tail) << c.fen;
   }
   ASSERT_TRUE(initalizePawnTable(PTable));
@@ -360,7 +360,7 @@ TEST_F(Search, SpentClockStillCompletesTheFirstIteration) {
   char text[6];
   moveToString(text, move);
   EXPECT_STREQ(text, "e1d2");
-  EXPECT_EQ(out.rfind("info depth 1 score cp ", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("info depth 1 seldepth ", 0), 0u) << out;
   EXPECT_EQ(out.find("16000"), std::string::npos) << out;
   EXPECT_NE(out.find(" pv e1d2\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("info depth 2"), std::string::npos) << out;
