@@ -73,6 +73,20 @@ ClockWatch Watch;
   return false;
 }
 
+[[nodiscard]] bool hasLegalMove(Board& board) {
+  Move moves[MAX_MOVES];
+  int count = 0;
+  genAllMoves(board, moves, count);
+  UndoRecord undo;
+  for (int i = 0; i < count; i++) {
+    applyMove(board, moves[i], undo);
+    const bool legal = isNotInCheck(board, !board.sideToMove);
+    revertMove(board, moves[i], undo);
+    if (legal) return true;
+  }
+  return false;
+}
+
 [[noreturn]] void failAllocation(const char* what) {
   std::fprintf(stderr, "cannot allocate the %s\n", what);
   std::exit(1);
@@ -218,6 +232,11 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   if (isRepetition(board)) return 0;
 
   const int side = board.sideToMove;
+  // Fifty moves without a capture or a pawn move: a draw, unless the move
+  // that got here mated.
+  if (board.halfmoveClock >= FIFTY_MOVE_PLIES) {
+    return !isNotInCheck(board, side) && !hasLegalMove(board) ? height - MATE_SCORE : 0;
+  }
   bool inCheck = false;
   bool extendedAtHorizon = false;
   // Killer rows end at the last height; a line of checks that long is cut
@@ -266,10 +285,14 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   if (depth > 1 && nodeType != PVNODE && !inCheck && canDoNull(board) &&
       !(n > 0 && board.keyHistory[n - 1] == NULL_MOVE_MARKER) && staticEval >= beta) {
     assert(n < KEY_HISTORY_SIZE);
+    // Passing is no capture or pawn move: the clock runs on as for any quiet move.
+    const int clock = board.halfmoveClock;
     board.sideToMove = !board.sideToMove;
     board.keyHistory[n] = NULL_MOVE_MARKER;
     board.historyLength++;
+    board.halfmoveClock = std::min(clock + 1, HALFMOVE_CLOCK_CAP);
     const int v = -alphaBetaSearch(board, -beta, 1 - beta, depth - 4, height + 1, CUTNODE);
+    board.halfmoveClock = clock;
     board.historyLength--;
     board.sideToMove = !board.sideToMove;
     if (v >= beta) return v;

@@ -27,6 +27,8 @@ inline constexpr int MATE_SCORE = 16000;
 inline constexpr int INFINITE_SCORE = 32000;
 inline constexpr int KILLER_HEIGHTS = 128;
 inline constexpr int NULL_MOVE_MARKER = 11;
+// Half-moves without a capture or a pawn move after which a position is drawn.
+inline constexpr int FIFTY_MOVE_PLIES = 100;
 
 extern SearchRequest* Info;
 extern std::int64_t TotalNodes;
