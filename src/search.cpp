@@ -66,8 +66,11 @@ ClockWatch Watch;
   return Watch.up;
 }
 
+// No position before the last capture or pawn move can come back, so the
+// walk stops there.
 [[nodiscard]] bool isRepetition(const Board& board) {
-  for (int i = board.historyLength - 2; i >= 0; i -= 2) {
+  const int oldest = std::max(0, board.historyLength - board.halfmoveClock);
+  for (int i = board.historyLength - 2; i >= oldest; i -= 2) {
     if (board.keyHistory[i] == board.positionHash) return true;
   }
   return false;
