@@ -76,6 +76,20 @@ ClockWatch Watch;
   return false;
 }
 
+// The table holds a mate as its distance from the stored node, so that a hit
+// at another height, in this search or a later one, reads it from its own root.
+[[nodiscard]] int valueToTable(int value, int height) {
+  if (value >= MATE_BOUND) return value + height;
+  if (value <= -MATE_BOUND) return value - height;
+  return value;
+}
+
+[[nodiscard]] int valueFromTable(int value, int height) {
+  if (value >= MATE_BOUND) return value - height;
+  if (value <= -MATE_BOUND) return value + height;
+  return value;
+}
+
 [[nodiscard]] bool hasLegalMove(Board& board) {
   Move moves[MAX_MOVES];
   int count = 0;
@@ -257,7 +271,7 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   const TranspositionEntry* entry = getTranspositionEntry(Table, board.positionHash, side);
   Move tableMove = entry != nullptr ? entry->bestMove : 0;
   if (entry != nullptr && nodeType != PVNODE && entry->depth >= depth) {
-    const int v = entry->value;
+    const int v = valueFromTable(entry->value, height);
     switch (entry->kind()) {
       case PVNODE:
         return v;
@@ -298,7 +312,8 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
     board.halfmoveClock = clock;
     board.historyLength--;
     board.sideToMove = !board.sideToMove;
-    if (v >= beta) return v;
+    // A mate found after passing proves none for the side that must move.
+    if (v >= beta) return v >= MATE_BOUND ? beta : v;
   }
 
   if (depth > 2 && tableMove == 0 && nodeType == PVNODE) {
@@ -386,7 +401,7 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   if (timeIsUp()) return best;
 
   const int kind = best <= alpha ? ALLNODE : best >= beta ? CUTNODE : PVNODE;
-  storeTranspositionEntry(Table, depth, side, kind, best, bestMove, board.positionHash);
+  storeTranspositionEntry(Table, depth, side, kind, valueToTable(best, height), bestMove, board.positionHash);
   return best;
 }
 

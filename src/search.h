@@ -26,6 +26,8 @@ struct RootMoveList {
 inline constexpr int MATE_SCORE = 16000;
 inline constexpr int INFINITE_SCORE = 32000;
 inline constexpr int KILLER_HEIGHTS = 128;
+// Scores from here to MATE_SCORE are mates: no path from the root is longer.
+inline constexpr int MATE_BOUND = MATE_SCORE - KILLER_HEIGHTS;
 inline constexpr int NULL_MOVE_MARKER = 11;
 // Half-moves without a capture or a pawn move after which a position is drawn.
 inline constexpr int FIFTY_MOVE_PLIES = 100;
