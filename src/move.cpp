@@ -200,8 +200,9 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
   const bool doubleStep = pieceType(mover) == PAWN && ((to - from) & 31) == 16;
   board.enPassantSquare = doubleStep ? (from + to) / 2 : -1;
   // A capture or a pawn move can never be undone on the board: the count restarts.
-  board.halfmoveClock =
-      captured != EMPTY || pieceType(mover) == PAWN ? 0 : std::min(board.halfmoveClock + 1, HALFMOVE_CLOCK_CAP);
+  board.halfmoveClock = captured != EMPTY || pieceType(mover) == PAWN
+                            ? 0
+                            : std::min(board.halfmoveClock + 1, HALFMOVE_CLOCK_CAP);
   assert(boardIsConsistent(board));
 }
 
