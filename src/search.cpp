@@ -472,7 +472,7 @@ Move getBestMove(SearchRequest& request) {
 
   TotalNodes = 0;
   EvaluatingPlayer = board.sideToMove;
-  if (!initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) failAllocation("transposition table");
+  if (!ageTranspositionTable(Table)) failAllocation("transposition table");
   if (!initalizePawnTable(PTable)) failAllocation("pawn table");
   Info = &request;
   Watch = ClockWatch{request.hardEndTime};

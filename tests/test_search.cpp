@@ -555,7 +555,8 @@ TEST_F(Search, RookEndingAnnouncesAMateAndCountsItDown) {
       const bool winner = board.sideToMove == WHITE;
       const Answer answer = searchToDepth(c.depth);
       ASSERT_NE(answer.move, 0) << c.fen << line;
-      line += " " + moveText(answer.move);
+      line += ' ';
+      line += moveText(answer.move);
       if (winner) {
         if (lastDistance > 0) {
           ASSERT_GE(answer.score, MATE_BOUND)
@@ -569,7 +570,9 @@ TEST_F(Search, RookEndingAnnouncesAMateAndCountsItDown) {
           }
         }
         if (answer.score >= MATE_BOUND) lastDistance = mateDistance(answer.score);
-        line += "(" + std::to_string(answer.score) + ")";
+        line += '(';
+        line += std::to_string(answer.score);
+        line += ')';
       }
       UndoRecord undo;
       applyMove(board, answer.move, undo);
