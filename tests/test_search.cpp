@@ -583,3 +583,21 @@ TEST_F(Search, RookEndingAnnouncesAMateAndCountsItDown) {
     EXPECT_EQ(lastDistance, 1) << line;
   }
 }
+
+// A search ages the table at whatever size it was given and keeps its entries.
+TEST_F(Search, SearchKeepsTheTableAtTheSizeSet) {
+  ASSERT_TRUE(resizeTranspositionTable(Table, 1));
+  setup(QUEEN_UP);
+  const Answer first = searchToDepth(4);
+  EXPECT_EQ(Table.numBuckets, 32768u);
+  EXPECT_EQ(Table.generation, 1);
+  EXPECT_GT(Table.used, 0u);
+  const std::uint32_t used = Table.used;
+  const Answer second = searchToDepth(4);
+  EXPECT_EQ(Table.numBuckets, 32768u);
+  EXPECT_EQ(Table.generation, 2);
+  EXPECT_GE(Table.used, used);
+  EXPECT_EQ(second.move, first.move);
+  ASSERT_TRUE(resizeTranspositionTable(Table, TABLE_DEFAULT_MIB));
+  EXPECT_EQ(Table.keySize, TABLE_KEY_SIZE);
+}
