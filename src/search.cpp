@@ -90,7 +90,14 @@ ClockWatch Watch;
   return value;
 }
 
-[[nodiscard]] bool hasLegalMove(Board& board) {
+[[noreturn]] void failAllocation(const char* what) {
+  std::fprintf(stderr, "cannot allocate the %s\n", what);
+  std::exit(1);
+}
+
+}  // namespace
+
+bool hasLegalMove(Board& board) {
   Move moves[MAX_MOVES];
   int count = 0;
   genAllMoves(board, moves, count);
@@ -103,13 +110,6 @@ ClockWatch Watch;
   }
   return false;
 }
-
-[[noreturn]] void failAllocation(const char* what) {
-  std::fprintf(stderr, "cannot allocate the %s\n", what);
-  std::exit(1);
-}
-
-}  // namespace
 
 int canDoNull(const Board& board) {
   const Bitboard own = board.colourBitboards[board.sideToMove];

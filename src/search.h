@@ -47,6 +47,9 @@ extern std::array<int, 65536> HistoryTotal;
 [[nodiscard]] int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, int nodeType);
 [[nodiscard]] int quiescenceSearch(Board& board, int alpha, int beta, int height);
 [[nodiscard]] int canDoNull(const Board& board);
+// Whether the side to move has a move that does not leave its king attacked;
+// the board is left as it was.
+[[nodiscard]] bool hasLegalMove(Board& board);
 
 void evaluateMoves(const Board& board, int* values, const Move* moves, int size, int height, Move tableMove);
 // values are ordering scores, inside +-2^23.

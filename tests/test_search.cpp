@@ -107,19 +107,6 @@ struct Search : ::testing::Test {
       value = value > 0 ? MATE_SCORE - (2 * value - 1) : -MATE_SCORE - 2 * value;
     return {move, value};
   }
-  bool hasLegalMove() {
-    Move moves[MAX_MOVES];
-    int count = 0;
-    genAllMoves(board, moves, count);
-    for (int i = 0; i < count; i++) {
-      UndoRecord undo;
-      applyMove(board, moves[i], undo);
-      const bool legal = isNotInCheck(board, !board.sideToMove);
-      revertMove(board, moves[i], undo);
-      if (legal) return true;
-    }
-    return false;
-  }
 };
 
 // Moves to a mate from a score at the root.
@@ -576,7 +563,7 @@ TEST_F(Search, RookEndingAnnouncesAMateAndCountsItDown) {
       }
       UndoRecord undo;
       applyMove(board, answer.move, undo);
-      mated = !hasLegalMove();
+      mated = !hasLegalMove(board);
     }
     EXPECT_TRUE(mated) << c.fen << line;
     EXPECT_FALSE(isNotInCheck(board, board.sideToMove)) << "mate, not stalemate:" << line;
