@@ -65,7 +65,7 @@ void* allocateZeroed(std::size_t bytes) {
   return std::calloc(bytes, 1);
 }
 
-void releaseZeroed(void* block, std::size_t bytes) {
+void releaseZeroed(void* block, [[maybe_unused]] std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (bytes >= LARGE_PAGE && bytes % LARGE_PAGE == 0) {
     if (block != nullptr) munmap(block, bytes);
