@@ -56,7 +56,7 @@ check_program() {
   [ "$out" = "$SIGNATURE" ] || fail "$name: bench $depth gives '$out' nodes, recorded $SIGNATURE"
   # Started through pipes, as a GUI starts it: the handshake, and nothing on standard error.
   out="$(printf 'uci\nquit\n' | "$@" 2>"$work/uci.err" | tr -d '\r')" || true
-  [ "$out" = $'id name Varnock\nid author Brisendal\nuciok' ] && [ ! -s "$work/uci.err" ] ||
+  [ "$(grep -v '^option ' <<<"$out")" = $'id name Varnock\nid author Brisendal\nuciok' ] && [ ! -s "$work/uci.err" ] ||
     fail "$name: uci through pipes: '$out', standard error '$(head -2 "$work/uci.err")'"
 }
 

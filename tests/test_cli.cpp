@@ -88,7 +88,7 @@ TEST(Version, ReportsBeginWithIt) {
 TEST(UciLoop, APersonAtATerminalGetsOneHintOnStandardError) {
   const ProgramRun run = runProgram(VARNOCK_BINARY, {}, "uci\nquit\n", "", true);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "id name Varnock\nid author Brisendal\nuciok\n");
+  EXPECT_EQ(run.out, UCI_REPLY);
   EXPECT_EQ(lineCount(run.err), 1) << run.err;
   for (const char* word : {"UCI chess engine", "uci", "quit", "varnock help"})
     EXPECT_NE(run.err.find(word), std::string::npos) << run.err;
@@ -97,7 +97,7 @@ TEST(UciLoop, APersonAtATerminalGetsOneHintOnStandardError) {
 TEST(UciLoop, AGuiOnPipesGetsNoHint) {
   const ProgramRun run = runVarnock({}, "uci\nquit\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "id name Varnock\nid author Brisendal\nuciok\n");
+  EXPECT_EQ(run.out, UCI_REPLY);
   EXPECT_EQ(run.err, "");
 }
 
