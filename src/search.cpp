@@ -128,11 +128,28 @@ void hearInput() {
   return Stop.cut;
 }
 
+// No position before the last capture or pawn move can come back, so the
+// walk stops there.
 [[nodiscard]] bool isRepetition(const Board& board) {
-  for (int i = board.historyLength - 2; i >= 0; i -= 2) {
+  const int oldest = std::max(0, board.historyLength - board.halfmoveClock);
+  for (int i = board.historyLength - 2; i >= oldest; i -= 2) {
     if (board.keyHistory[i] == board.positionHash) return true;
   }
   return false;
+}
+
+// The table holds a mate as its distance from the stored node, so that a hit
+// at another height, in this search or a later one, reads it from its own root.
+[[nodiscard]] int valueToTable(int value, int height) {
+  if (value >= MATE_BOUND) return value + height;
+  if (value <= -MATE_BOUND) return value - height;
+  return value;
+}
+
+[[nodiscard]] int valueFromTable(int value, int height) {
+  if (value >= MATE_BOUND) return value - height;
+  if (value <= -MATE_BOUND) return value + height;
+  return value;
 }
 
 [[noreturn]] void failAllocation(const char* what) {
@@ -141,6 +158,20 @@ void hearInput() {
 }
 
 }  // namespace
+
+bool hasLegalMove(Board& board) {
+  Move moves[MAX_MOVES];
+  int count = 0;
+  genAllMoves(board, moves, count);
+  UndoRecord undo;
+  for (int i = 0; i < count; i++) {
+    applyMove(board, moves[i], undo);
+    const bool legal = isNotInCheck(board, !board.sideToMove);
+    revertMove(board, moves[i], undo);
+    if (legal) return true;
+  }
+  return false;
+}
 
 int canDoNull(const Board& board) {
   const Bitboard own = board.colourBitboards[board.sideToMove];
@@ -283,6 +314,11 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   if (isRepetition(board)) return 0;
 
   const int side = board.sideToMove;
+  // Fifty moves without a capture or a pawn move: a draw, unless the move
+  // that got here mated.
+  if (board.halfmoveClock >= FIFTY_MOVE_PLIES) {
+    return !isNotInCheck(board, side) && !hasLegalMove(board) ? height - MATE_SCORE : 0;
+  }
   bool inCheck = false;
   bool extendedAtHorizon = false;
   // Killer rows end at the last height; a line of checks that long is cut
@@ -300,7 +336,7 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   const TranspositionEntry* entry = getTranspositionEntry(Table, board.positionHash, side);
   Move tableMove = entry != nullptr ? entry->bestMove : 0;
   if (entry != nullptr && nodeType != PVNODE && entry->depth >= depth) {
-    const int v = entry->value;
+    const int v = valueFromTable(entry->value, height);
     switch (entry->kind()) {
       case PVNODE:
         return v;
@@ -331,13 +367,18 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   if (depth > 1 && nodeType != PVNODE && !inCheck && canDoNull(board) &&
       !(n > 0 && board.keyHistory[n - 1] == NULL_MOVE_MARKER) && staticEval >= beta) {
     assert(n < KEY_HISTORY_SIZE);
+    // Passing is no capture or pawn move: the clock runs on as for any quiet move.
+    const int clock = board.halfmoveClock;
     board.sideToMove = !board.sideToMove;
     board.keyHistory[n] = NULL_MOVE_MARKER;
     board.historyLength++;
+    board.halfmoveClock = std::min(clock + 1, HALFMOVE_CLOCK_CAP);
     const int v = -alphaBetaSearch(board, -beta, 1 - beta, depth - 4, height + 1, CUTNODE);
+    board.halfmoveClock = clock;
     board.historyLength--;
     board.sideToMove = !board.sideToMove;
-    if (v >= beta) return v;
+    // A mate found after passing proves none for the side that must move.
+    if (v >= beta) return v >= MATE_BOUND ? beta : v;
   }
 
   if (depth > 2 && tableMove == 0 && nodeType == PVNODE) {
@@ -429,7 +470,7 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   if (timeIsUp()) return best;
 
   const int kind = best <= alpha ? ALLNODE : best >= beta ? CUTNODE : PVNODE;
-  storeTranspositionEntry(Table, depth, side, kind, best, bestMove, board.positionHash);
+  storeTranspositionEntry(Table, depth, side, kind, valueToTable(best, height), bestMove, board.positionHash);
   return best;
 }
 
@@ -502,9 +543,9 @@ void printInfo(const SearchRequest& request, int depth, int score, const Move* l
   const auto nps = static_cast<std::int64_t>(static_cast<double>(TotalNodes) * 1000.0 / std::max(elapsed, 1.0));
   // Mated at height h scores h - MATE_SCORE: h plies, so h / 2 moves (rounded up for the winner).
   char scoreText[24];
-  if (score >= MATE_SCORE - MAX_MATE_PLIES) {
+  if (score >= MATE_BOUND) {
     std::snprintf(scoreText, sizeof(scoreText), "mate %d", (MATE_SCORE - score + 1) / 2);
-  } else if (score <= -MATE_SCORE + MAX_MATE_PLIES) {
+  } else if (score <= -MATE_BOUND) {
     std::snprintf(scoreText, sizeof(scoreText), "mate %d", -(MATE_SCORE + score) / 2);
   } else {
     std::snprintf(scoreText, sizeof(scoreText), "cp %d", score);
@@ -575,7 +616,7 @@ Move getBestMove(SearchRequest& request) {
 
   TotalNodes = 0;
   EvaluatingPlayer = board.sideToMove;
-  if (!initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) failAllocation("transposition table");
+  if (!ageTranspositionTable(Table)) failAllocation("transposition table");
   if (!initalizePawnTable(PTable)) failAllocation("pawn table");
   beginSearch(request);
   // A stop or isready may already wait behind the go line.

@@ -36,11 +36,13 @@ struct RootMoveList {
 
 inline constexpr int MATE_SCORE = 16000;
 inline constexpr int MAX_MATE_MOVES = 1000;
-// Scores this close to MATE_SCORE are mates: no line is longer.
-inline constexpr int MAX_MATE_PLIES = 256;
 inline constexpr int INFINITE_SCORE = 32000;
 inline constexpr int KILLER_HEIGHTS = 128;
+// Scores from here to MATE_SCORE are mates: no path from the root is longer.
+inline constexpr int MATE_BOUND = MATE_SCORE - KILLER_HEIGHTS;
 inline constexpr int NULL_MOVE_MARKER = 11;
+// Half-moves without a capture or a pawn move after which a position is drawn.
+inline constexpr int FIFTY_MOVE_PLIES = 100;
 
 extern SearchRequest* Info;
 extern std::int64_t TotalNodes;
@@ -66,6 +68,9 @@ void beginSearch(SearchRequest& request, bool armed = false);
 [[nodiscard]] int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, int nodeType);
 [[nodiscard]] int quiescenceSearch(Board& board, int alpha, int beta, int height);
 [[nodiscard]] int canDoNull(const Board& board);
+// Whether the side to move has a move that does not leave its king attacked;
+// the board is left as it was.
+[[nodiscard]] bool hasLegalMove(Board& board);
 
 void evaluateMoves(const Board& board, int* values, const Move* moves, int size, int height, Move tableMove);
 // values are ordering scores, inside +-2^23.

@@ -32,6 +32,9 @@ inline void readBestmove(const std::string& line, GoReply& reply) {
 
 inline GoReply go(EngineProcess& engine, const std::string& position, const std::string& goLine) {
   engine.send(position);
+  // A fresh engine's start-up (its table's pages are written then) is not the search's time.
+  engine.send("isready");
+  (void)engine.readUntil("readyok");
   const auto start = Clock::now();
   engine.send(goLine);
   GoReply reply;
