@@ -296,10 +296,9 @@ TEST(GoEndToEnd, FindsMatesInOneTwoAndThree) {
       {"position fen 6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", "g2g1", "2"},
       {"position fen 6k1/8/6K1/8/8/8/8/5Q2 w - - 0 1", "", "2"},
       {"position fen r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", "f8c5", "3"},
-      // The side to move is mated: in one (whatever it plays) and in two.
-      {"position startpos moves f2f3 e7e5", "", "-1"},
-      {"position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 b - - 0 1", "", "-1"},
-      {"position fen 7k/8/6K1/8/8/8/8/5Q2 b - - 0 1", "", "-2"},
+      // After the mating side's first move, its opponent is mated in one and in two.
+      {"position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1 moves d5f6", "", "-1"},
+      {"position fen r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1 moves f8c5", "", "-2"},
   };
   EngineProcess engine;
   for (const Case& c : cases) {

@@ -228,7 +228,9 @@ TEST(Listening, OtherLinesWaitTheirTurn) {
   const auto best =
       std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("bestmove"); });
   ASSERT_NE(best, lines.end());
-  EXPECT_TRUE(isLegalIn("position startpos", best->substr(9))) << "the search kept its position: " << *best;
+  GoReply reply;
+  readBestmove(*best, reply);
+  EXPECT_TRUE(isLegalIn("position startpos", reply.bestmove)) << "the search kept its position: " << *best;
   const auto id = std::find(lines.begin(), lines.end(), "id name Varnock");
   ASSERT_NE(id, lines.end());
   EXPECT_LT(best, id) << "uci answered after the search";

@@ -87,7 +87,7 @@ TEST(Protocol, SilentLines) {
       "debug on",
       "debugging",
       "setoption name Hash value 64",
-      "setoption",
+      "setoption name Ponder value true",
       "register",
       "register later",
       "ponderhit",
