@@ -44,8 +44,8 @@ std::string setOption(std::string_view line) {
   std::string_view name = line.substr(nameAt + 6);
   std::string_view value;
   bool hasValue = false;
-  if (const std::size_t valueAt = name.find(" value"); valueAt != std::string_view::npos &&
-                                                       (valueAt + 6 == name.size() || name[valueAt + 6] == ' ')) {
+  if (const std::size_t valueAt = name.find(" value");
+      valueAt != std::string_view::npos && (valueAt + 6 == name.size() || name[valueAt + 6] == ' ')) {
     hasValue = true;
     value = valueAt + 7 <= name.size() ? name.substr(valueAt + 7) : std::string_view{};
     name = name.substr(0, valueAt);
@@ -54,7 +54,8 @@ std::string setOption(std::string_view line) {
   const std::string shown(name);
   long long number = 0;
   if (key == "hash") {
-    if (!readSpin(value, static_cast<long long>(TABLE_MIN_MIB), static_cast<long long>(TABLE_MAX_MIB), number))
+    if (!readSpin(value, static_cast<long long>(TABLE_MIN_MIB), static_cast<long long>(TABLE_MAX_MIB),
+                  number))
       return "setoption: Hash takes a whole number of MiB from " + std::to_string(TABLE_MIN_MIB) + " to " +
              std::to_string(TABLE_MAX_MIB) + ", not '" + std::string(value) + "'";
     if (!resizeTranspositionTable(Table, static_cast<std::size_t>(number)))

@@ -540,7 +540,8 @@ namespace {
 void printInfo(const SearchRequest& request, int depth, int score, const Move* line, int length) {
   const double elapsed = getRealTime() - request.startTime;
   const std::uint64_t hashfull = std::uint64_t{Table.used} * 1000 / (std::uint64_t{Table.numBuckets} * 4);
-  const auto nps = static_cast<std::int64_t>(static_cast<double>(TotalNodes) * 1000.0 / std::max(elapsed, 1.0));
+  const auto nps =
+      static_cast<std::int64_t>(static_cast<double>(TotalNodes) * 1000.0 / std::max(elapsed, 1.0));
   // Mated at height h scores h - MATE_SCORE: h plies, so h / 2 moves (rounded up for the winner).
   char scoreText[24];
   if (score >= MATE_BOUND) {

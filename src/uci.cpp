@@ -151,7 +151,8 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
     std::printf("readyok\n");
     std::fflush(stdout);
   } else if (stringEquals(command, "setoption")) {
-    if (const std::string problem = setOption(line); !problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+    if (const std::string problem = setOption(line); !problem.empty())
+      std::fprintf(stderr, "%s\n", problem.c_str());
   } else if (stringEquals(command, "register")) {
   } else if (stringEquals(command, "ucinewgame")) {
     clearTranspositionTable(Table);

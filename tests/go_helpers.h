@@ -27,7 +27,8 @@ struct GoReply {
 inline void readBestmove(const std::string& line, GoReply& reply) {
   const std::size_t end = line.find(' ', 9);
   reply.bestmove = line.substr(9, end == std::string::npos ? std::string::npos : end - 9);
-  if (const std::size_t at = line.find(" ponder "); at != std::string::npos) reply.ponder = line.substr(at + 8);
+  if (const std::size_t at = line.find(" ponder "); at != std::string::npos)
+    reply.ponder = line.substr(at + 8);
 }
 
 inline GoReply go(EngineProcess& engine, const std::string& position, const std::string& goLine) {

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <regex>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -286,7 +286,7 @@ TEST(GoEndToEnd, TimedSearchesReportOnlyCompleteIterations) {
 TEST(GoEndToEnd, FindsMatesInOneTwoAndThree) {
   struct Case {
     const char* position;
-    const char* mate;  // empty where several moves mate as fast
+    const char* mate;   // empty where several moves mate as fast
     const char* score;  // mate in moves, negative when the side to move is mated
   };
   const Case cases[] = {
@@ -367,7 +367,7 @@ TEST(GoEndToEnd, NoLegalMoveAnswersTheNullMoveAfterEveryIteration) {
   const Case cases[] = {
       {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go depth 2", 2, "mate 0"},   // checkmate
       {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go wtime -1", 1, "mate 0"},  // checkmate
-      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 40", 31, "cp 0"},  // stalemate; 40 means all
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 40", 31, "cp 0"},   // stalemate; 40 means all
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 0", 1, "cp 0"},
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go mate 20", 31, "cp 0"},
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go", 1, "cp 0"},

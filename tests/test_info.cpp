@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "src/board.h"
-#include "src/searchlimits.h"
 #include "src/search.h"
+#include "src/searchlimits.h"
 #include "src/uci.h"
 #include "tests/engine_process.h"
 #include "tests/go_helpers.h"
@@ -22,7 +22,8 @@ namespace {
 // Why the line is not legal move after move from the position, or "".
 std::string replayProblem(const std::string& position, const std::string& line) {
   static Board board;
-  const std::string withMoves = position + (position.find(" moves") == std::string::npos ? " moves " : " ") + line;
+  const std::string withMoves =
+      position + (position.find(" moves") == std::string::npos ? " moves " : " ") + line;
   return setupPosition(board, withMoves);
 }
 
@@ -194,14 +195,16 @@ TEST(Options, HashSetsTheTableSize) {
 
 // After Clear Hash the next search is the one a fresh engine makes.
 TEST(Options, ClearHashForgetsEverySearch) {
-  const std::string target = "position fen r1bq1rk1/pp2bppp/2n1pn2/2pp4/2PP4/2NBPN2/PP3PPP/R1BQ1RK1 w - - 0 8";
+  const std::string target =
+      "position fen r1bq1rk1/pp2bppp/2n1pn2/2pp4/2PP4/2NBPN2/PP3PPP/R1BQ1RK1 w - - 0 8";
   EngineProcess fresh;
   const std::string expected = searchText(fresh, target, "go depth 9");
   EngineProcess used;
   (void)searchText(used, "position startpos moves e2e4 e7e5", "go depth 9");
   (void)searchText(used, "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                    "go depth 7");
-  EXPECT_NE(searchText(used, target, "go depth 9"), expected) << "the earlier searches matter without a clear";
+  EXPECT_NE(searchText(used, target, "go depth 9"), expected)
+      << "the earlier searches matter without a clear";
   used.send("setoption name Clear Hash");
   EXPECT_EQ(searchText(used, target, "go depth 9"), expected);
 }
@@ -213,11 +216,9 @@ TEST(Options, MoveOverheadComesOffTheClock) {
     double overhead, hard, soft;
   };
   const Case cases[] = {
-      {"go wtime 3100 btime 3100", 100, 100, 50},
-      {"go wtime 3100 btime 3100", 0, 3100 / 30.0, 1550 / 30.0},
+      {"go wtime 3100 btime 3100", 100, 100, 50}, {"go wtime 3100 btime 3100", 0, 3100 / 30.0, 1550 / 30.0},
       {"go wtime 50 btime 50", 100, 0, 0},  // nothing left: one ply
-      {"go movetime 500", 200, 300, 6000},
-      {"go movetime 100", 500, 0, 0},
+      {"go movetime 500", 200, 300, 6000},        {"go movetime 100", 500, 0, 0},
   };
   static SearchRequest request;
   for (const Case& c : cases) {

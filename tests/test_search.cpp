@@ -370,7 +370,8 @@ TEST_F(Search, NoLegalRootMoveAnswersTheNullMove) {
     const std::string out =
         std::regex_replace(testing::internal::GetCapturedStdout(), std::regex(" time [0-9]+ "), " time T ");
     EXPECT_EQ(move, 0);
-    const std::string tail = std::string(" seldepth 0 score ") + c.score + " nodes 0 nps 0 hashfull 0 time T pv 0000\n";
+    const std::string tail =
+        std::string(" seldepth 0 score ") + c.score + " nodes 0 nps 0 hashfull 0 time T pv 0000\n";
     EXPECT_EQ(out, "info depth 1" + tail + "info depth 2" + tail + "info depth 3" + tail) << c.fen;
   }
   ASSERT_TRUE(initalizePawnTable(PTable));
