@@ -3,6 +3,7 @@
 // Searches through the built engine, and what its replies say.
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,4 +68,9 @@ inline bool isLegalIn(const std::string& position, const std::string& move) {
   return setupPosition(board,
                        position + (position.find(" moves") == std::string::npos ? " moves " : " ") + move)
       .empty();
+}
+
+// The output with every clock reading (time, nps) taken out.
+inline std::string withoutTimes(const std::string& text) {
+  return std::regex_replace(text, std::regex(" (time|nps) [0-9]+"), "");
 }

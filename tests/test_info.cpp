@@ -157,10 +157,6 @@ long residentKiB(pid_t pid) {
   return kib;
 }
 
-std::string withoutTimes(const std::string& text) {
-  return std::regex_replace(text, std::regex(" (time|nps) [0-9]+"), "");
-}
-
 std::string searchText(EngineProcess& engine, const std::string& position, const std::string& go) {
   engine.send(position);
   engine.send(go);

@@ -67,11 +67,6 @@ void awaitFirstInfo(EngineProcess& engine) {
   ASSERT_TRUE(lines.back().starts_with("info ")) << lines.back();
 }
 
-// The output with every clock reading taken out.
-std::string withoutTimes(const std::string& text) {
-  return std::regex_replace(text, std::regex(" (time|nps) [0-9]+"), "");
-}
-
 }  // namespace
 
 // Every search that would run for minutes, or forever, answers stop at once

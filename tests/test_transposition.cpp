@@ -271,7 +271,7 @@ long residentKiB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-long virtualKiB() {
+[[maybe_unused]] long virtualKiB() {
   long pages = 0;
   FILE* statm = std::fopen("/proc/self/statm", "r");
   if (statm == nullptr) return 0;
