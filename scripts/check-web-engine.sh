@@ -8,7 +8,6 @@
 # when the native program is missing)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/compare-outputs.sh"
 
 command -v node >/dev/null 2>&1 || ensure_packages nodejs
 js="$(realpath "${1:-$VARNOCK_ROOT/build-web/varnock.js}")"
@@ -42,11 +41,11 @@ suite() {
     failures=$((failures + 1))
   fi
 }
-suite perfttests.txt "$VARNOCK_ROOT/perfttests.txt"
+suite perfttests.txt "$VARNOCK_ROOT/data/perfttests.txt"
 # The public collection, each line up to the counts of at most this many leaves.
 public_nodes="${VARNOCK_WEB_PERFT_NODES:-2000000}"
-if [ -f "$VARNOCK_ROOT/perftsuite-public.txt" ]; then
-  "$VARNOCK_ROOT/scripts/cap-perft-suite.sh" "$public_nodes" "$VARNOCK_ROOT/perftsuite-public.txt" "$work/public.txt"
+if [ -f "$VARNOCK_ROOT/data/perftsuite-public.txt" ]; then
+  cap_perft_suite "$public_nodes" "$VARNOCK_ROOT/data/perftsuite-public.txt" "$work/public.txt"
   suite "perftsuite-public.txt (up to $public_nodes leaves a count)" "$work/public.txt"
 fi
 
