@@ -45,11 +45,14 @@ test('the board fills the window, resizes by its corner, and keeps the size', { 
 test('a promotion is chosen over the board, with piece images', { timeout: TIMEOUT }, async () => {
   const session = await openPage();
   const { page } = session;
-  for (const [fen, from, to, side, choice, san] of [
-    ['k7/4P3/8/8/8/8/8/K7 w - - 0 1', 'e7', 'e8', 'w', 'n', 'e8=N'],
-    ['k7/8/8/8/8/8/4p3/K7 b - - 0 1', 'e2', 'e1', 'b', 'r', 'e1=R+'],
+  // At the top of the board as the player sees it, and at the bottom of a turned one.
+  for (const [fen, from, to, side, flip, choice, san] of [
+    ['k7/4P3/8/8/8/8/8/K7 w - - 0 1', 'e7', 'e8', 'w', false, 'n', 'e8=N'],
+    ['k7/8/8/8/8/8/4p3/K7 b - - 0 1', 'e2', 'e1', 'b', false, 'r', 'e1=R+'],
+    ['k7/4P3/8/8/8/8/8/K7 w - - 0 1', 'e7', 'e8', 'w', true, 'b', 'e8=B'],
   ]) {
     await page.selectOption('#side', side);
+    if (flip) await page.click('#flip');
     await page.fill('#fen', fen);
     await page.click('#setup');
     await page.waitForFunction((f) => document.getElementById('fen').value === f, fen, { timeout: TIMEOUT });
@@ -63,10 +66,15 @@ test('a promotion is chosen over the board, with piece images', { timeout: TIMEO
     );
     assert.deepEqual(choices.map((c) => c.piece), ['q', 'n', 'r', 'b']);
     assert.ok(choices.every((c) => c.image.startsWith('url("data:image/svg')), 'drawn with the board pieces');
-    // The queen stands on the promotion square, the others below it in its file.
+    // The queen stands on the promotion square, the others after it in its
+    // file, towards the middle, all on the board.
     const target = await squarePoint(page, to);
-    assert.ok(Math.abs(choices[0].x - target.x) < 2 && Math.abs(choices[0].y - target.y) < 2);
-    assert.ok(choices.every((c, i) => i === 0 || (Math.abs(c.x - target.x) < 2 && c.y > choices[i - 1].y)));
+    const box = await page.locator('#board cg-board').boundingBox();
+    const inward = target.y < box.y + box.height / 2 ? 1 : -1;
+    const placed = choices.map(
+      (c, i) => Math.abs(c.x - target.x) < 2 && Math.abs(c.y - (target.y + (inward * i * box.height) / 8)) < 2,
+    );
+    assert.deepEqual(placed, [true, true, true, true], JSON.stringify({ target, choices }));
     await page.click(`#promotion .promotion-square[data-piece="${choice}"]`);
     await page.waitForFunction(() => document.querySelectorAll('#moves .san').length >= 1, null, { timeout: TIMEOUT });
     assert.equal((await pageState(page)).moves[0], san);
