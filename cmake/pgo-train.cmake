@@ -45,9 +45,8 @@ position fen 8/5pk1/6p1/7p/7P/6P1/5PK1/8 w - - 0 1
 go movetime 150
 position fen r1bq1rk1/pp2bppp/2n1pn2/2pp4/2PP4/2NBPN2/PP3PPP/R1BQ1RK1 w - - 0 8
 go movetime 150
-quit
 ")
-# The protocol loop always ends with status 1.
+# The input's end lets the last search finish; the protocol loop always ends with status 1.
 execute_process(COMMAND "${TRAINER}" INPUT_FILE "${session}" RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 1)
   message(FATAL_ERROR "profile training: the protocol session failed (${status})")

@@ -48,11 +48,16 @@ void tryAsFen(std::string_view text) {
 // The go command with its limits cut down; false when the line would end the
 // engine. Over the search budget, only the parsing runs.
 bool boundedGo(std::string_view line, int& searches) {
-  GoParams params;
-  if (!parseGo(line, params)) return false;
-  if (++searches > MAX_SEARCHES) return true;
+  if (searches >= MAX_SEARCHES) {
+    GoParams params;
+    return parseGo(line, params);
+  }
+  searches++;
   const double now = getRealTime();
-  setSearchLimits(Request, params, now);
+  if (!setupGo(Request, line, now).empty()) return false;
+  // Nothing here would ever say stop or ponderhit.
+  Request.pondering = false;
+  Request.infinite = false;
   Request.depthLimit =
       Request.depthLimited ? std::min(Request.depthLimit, MAX_SEARCH_DEPTH) : MAX_SEARCH_DEPTH;
   Request.depthLimited = 1;

@@ -15,7 +15,7 @@ CPU="${3:-12}"
   for position in "${SPEED_POSITIONS[@]}"; do
     printf 'ucinewgame\nposition fen %s\ngo movetime %s\n' "$position" "$MS"
   done
-  echo quit
+  # No quit: it would cut the search it arrives in; the input's end waits for the last.
 } | taskset -c "$CPU" "$VARNOCK" | awk '
   /^info depth/ { for (i = 1; i < NF; i++) { if ($i == "time") t = $(i + 1); if ($i == "nodes") n = $(i + 1) } }
   /^bestmove/ { nodes += n; ms += t; searches++ }

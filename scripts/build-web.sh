@@ -13,7 +13,8 @@ command -v npm >/dev/null 2>&1 || ensure_packages nodejs npm
 # their acorn module only here.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 BUILD="${VARNOCK_WEB_BUILD_DIR:-$VARNOCK_ROOT/build-web}"
-emcmake cmake -S "$VARNOCK_ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOCK_TESTS=OFF >/dev/null
+emcmake cmake -S "$VARNOCK_ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOCK_TESTS=OFF \
+  -DVARNOCK_WERROR=ON >/dev/null
 ninja -C "$BUILD" -j "$VARNOCK_JOBS" varnock
 echo "build-web: $BUILD/varnock.js ($(stat -c %s "$BUILD/varnock.js") bytes)," \
   "$BUILD/varnock.wasm ($(stat -c %s "$BUILD/varnock.wasm") bytes)"

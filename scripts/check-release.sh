@@ -7,7 +7,10 @@
 # tests/bench_signature.txt, answer uci through pipes with nothing on standard
 # error and find the suite beside itself. The Windows x86-64 programs run under
 # Wine (the 32-bit ones too when wine32 is installed); an -avx2 program is only
-# run where the processor has AVX2 and BMI2. The .deb must install /usr/bin/varnock with its suite and documents and
+# run where the processor has AVX2 and BMI2. The .deb must have its fields
+# (section misc, the maintainer, computed dependencies), its manual page,
+# copyright and changelog, pass lintian without an error or a warning, install
+# /usr/bin/varnock with its manual page (man varnock), suite and documents and
 # remove them again (as root; it refuses when a varnock package is installed).
 # The web archive must unpack to its one folder with the page's files; its
 # engine must report the version and give bench's recorded node total under
@@ -21,7 +24,7 @@ depth="${2:-6}"
 VERSION="$(varnock_version)"
 SIGNATURE="$(recorded_bench_signature "$depth")"
 [ -n "$SIGNATURE" ] || { echo "check-release: no bench signature for depth $depth in tests/bench_signature.txt" >&2; exit 2; }
-ensure_packages unzip wine wine64
+ensure_packages unzip wine wine64 lintian man-db
 
 FAILURES=0
 # The suites every archive carries beside the program (share/varnock in the .deb).
@@ -56,7 +59,7 @@ check_program() {
   [ "$out" = "$SIGNATURE" ] || fail "$name: bench $depth gives '$out' nodes, recorded $SIGNATURE"
   # Started through pipes, as a GUI starts it: the handshake, and nothing on standard error.
   out="$(printf 'uci\nquit\n' | "$@" 2>"$work/uci.err" | tr -d '\r')" || true
-  [ "$out" = $'id name Varnock\nid author Brisendal\nuciok' ] && [ ! -s "$work/uci.err" ] ||
+  [ "$(grep -v '^option ' <<<"$out")" = $'id name Varnock\nid author Brisendal\nuciok' ] && [ ! -s "$work/uci.err" ] ||
     fail "$name: uci through pipes: '$out', standard error '$(head -2 "$work/uci.err")'"
 }
 
@@ -165,18 +168,41 @@ check_web() {
   fi
 }
 
-# The .deb: its fields and files, then installed, run and removed.
+# Debian's package checker: any error or warning fails (none is overridden);
+# the informational tags it prints are the ones the README's release section
+# names as kept.
+check_lintian() {
+  local file="$1" base status=0
+  base="$(basename "$file")"
+  lintian --fail-on error,warning --display-info "$file" >"$work/lintian.out" 2>&1 || status=$?
+  # As root it says so first; that is no finding about the package.
+  grep -v '^running with root privileges is not recommended!$' "$work/lintian.out" | sed 's/^/  lintian: /'
+  [ "$status" -eq 0 ] || fail "$base: lintian found errors or warnings (status $status)"
+}
+
+# The .deb: its fields and files, lintian, then installed, run and removed.
 check_deb() {
   local file="$1" base
   base="$(basename "$file")"
   [ "$(dpkg-deb -f "$file" Package)" = varnock ] || fail "$base: package name"
   [ "$(dpkg-deb -f "$file" Version)" = "$VERSION" ] || fail "$base: version $(dpkg-deb -f "$file" Version)"
+  # A program in /usr/bin with its page in section 1 is no /usr/games game.
+  [ "$(dpkg-deb -f "$file" Section)" = misc ] || fail "$base: section $(dpkg-deb -f "$file" Section)"
+  [[ "$(dpkg-deb -f "$file" Maintainer)" == "Varnock developers <"*@*">" ]] ||
+    fail "$base: maintainer '$(dpkg-deb -f "$file" Maintainer)'"
+  [[ "$(dpkg-deb -f "$file" Depends)" == *libc6* ]] || fail "$base: depends '$(dpkg-deb -f "$file" Depends)'"
   local listed entry
   listed="$(dpkg-deb -c "$file" | awk '{ print $6 }')"
-  for entry in ./usr/bin/varnock "${SUITES[@]/#/./usr/share/varnock/}" ./usr/share/doc/varnock/README.md \
-    ./usr/share/doc/varnock/LICENSE; do
+  for entry in ./usr/bin/varnock ./usr/share/man/man1/varnock.1.gz "${SUITES[@]/#/./usr/share/varnock/}" \
+    ./usr/share/doc/varnock/{README.md,LICENSE,copyright,changelog.gz}; do
     grep -qx -- "$entry" <<<"$listed" || fail "$base: no $entry"
   done
+  # The changelog's newest entry is this version's.
+  local unpacked="$work/deb-contents" top
+  rm -rf "$unpacked" && dpkg-deb -x "$file" "$unpacked"
+  top="$(gzip -dc "$unpacked/usr/share/doc/varnock/changelog.gz" | head -1)"
+  [[ "$top" == "varnock ($VERSION) "* ]] || fail "$base: the changelog begins '$top'"
+  check_lintian "$file"
   if [ "$(id -u)" -ne 0 ]; then
     echo "  $base: contents right; install not tried (needs root)"
     return
@@ -188,6 +214,17 @@ check_deb() {
   dpkg -i "$file" >/dev/null || { fail "$base: dpkg -i"; return; }
   [ "$(command -v varnock)" = /usr/bin/varnock ] || fail "$base: varnock on PATH is '$(command -v varnock)'"
   check_program "$base installed" /usr/bin/varnock
+  local page
+  page="$(man -w varnock 2>/dev/null)" || true
+  if [ "$page" = /usr/share/man/man1/varnock.1.gz ]; then
+    check_manual "$page" /usr/bin/varnock >&2 || fail "$base: the installed manual page"
+  elif grep -qs '^path-exclude=*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+    # This system's dpkg is told to leave manual pages out: the packed one is checked.
+    echo "  $base: dpkg here leaves manual pages out (path-exclude); checking the packed one"
+    check_manual "$unpacked/usr/share/man/man1/varnock.1.gz" /usr/bin/varnock >&2 || fail "$base: its manual page"
+  else
+    fail "$base: man -w varnock finds '$page'"
+  fi
   for entry in "${SUITES[@]}"; do
     cmp -s "/usr/share/varnock/$entry" "$VARNOCK_ROOT/$entry" || fail "$base: /usr/share/varnock/$entry is not the repository's"
   done
@@ -197,13 +234,13 @@ check_deb() {
   [[ "$out" == "Varnock $VERSION movegentest: /usr/share/varnock/perfttests.txt"$'\n'PASSED* ]] ||
     fail "$base: movegentest from elsewhere: $out"
   dpkg -r varnock >/dev/null || fail "$base: dpkg -r"
-  for entry in /usr/bin/varnock /usr/share/varnock /usr/share/doc/varnock; do
+  for entry in /usr/bin/varnock /usr/share/man/man1/varnock.1.gz /usr/share/varnock /usr/share/doc/varnock; do
     [ ! -e "$entry" ] || fail "$base: $entry left after dpkg -r"
   done
   dpkg-query -W -f='${Status}' varnock 2>/dev/null | grep -q 'install ok installed' &&
     fail "$base: still installed after dpkg -r"
-  echo "  $base: installs /usr/bin/varnock (--version, --help, bench $depth = $SIGNATURE nodes, the suite in" \
-    "/usr/share/varnock) and dpkg -r removes it cleanly"
+  echo "  $base: lintian clean; installs /usr/bin/varnock (--version, --help, bench $depth = $SIGNATURE nodes," \
+    "man varnock, the suite in /usr/share/varnock) and dpkg -r removes it cleanly"
 }
 
 echo "check-release: $dist (Varnock $VERSION, bench $depth = $SIGNATURE nodes)"

@@ -59,6 +59,8 @@ run_comparisons() {
   COMPARE_WORK="$(mktemp -d)"
   local session="$COMPARE_WORK/session.in" empty="$COMPARE_WORK/empty.in"
   : >"$empty"
+  # No isready or quit behind a go: the engine hears them during the search
+  # (quit would cut it), so the end of input ends the session.
   cat >"$session" <<SESSION
 uci
 isready
@@ -67,8 +69,6 @@ go depth ${SESSION_DEPTH:-7}
 ucinewgame
 position fen $KIWIPETE moves e1g1
 go depth ${SESSION_DEPTH:-7}
-isready
-quit
 SESSION
   run_both protocol "$session" '^bestmove '
   run_both perft-startpos "$empty" '^Nodes searched: 197281$' perft 4

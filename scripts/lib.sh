@@ -30,10 +30,11 @@ ensure_packages() {
 }
 
 # Configures and builds one tree: configure_and_build DIR [cmake options...]
+# The project's own sources are compiled with warnings as errors.
 configure_and_build() {
   local dir="$1"
   shift
-  cmake -S "$VARNOCK_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$VARNOCK_ROOT" -B "$dir" -G Ninja -DVARNOCK_WERROR=ON "$@" >/dev/null
   ninja -C "$dir" -j "$VARNOCK_JOBS"
 }
 
@@ -66,6 +67,29 @@ varnock_version() {
 # The node total of "varnock bench DEPTH" recorded in tests/bench_signature.txt.
 recorded_bench_signature() {
   awk -v depth="$1" '$1 == depth { print $2 }' "$VARNOCK_ROOT/tests/bench_signature.txt"
+}
+
+# check_manual PAGE COMMAND...: the manual page PAGE (roff, gzipped or not)
+# renders without a message from man or groff, and its list of command-line
+# entries says, word for word, what COMMAND's help says. Prints what differs.
+check_manual() {
+  local page="$1" messages rendered usage
+  shift
+  messages="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)"
+  if [ -n "$messages" ]; then
+    echo "manual page $page: $messages"
+    return 1
+  fi
+  # One paragraph a line (no filling, no hyphenation), spaces collapsed.
+  rendered="$(LC_ALL=C MANWIDTH=2000 man -E ascii -l "$page" 2>/dev/null |
+    sed -n '/^COMMAND-LINE ENTRIES$/,/^[A-Z]/{/^[A-Z]/d;p}' | tr -s ' \t\n' ' ' | sed 's/^ //; s/ $//')"
+  usage="$("$@" help | tr -d '\r' | sed -n '/^Usage:$/,/^$/{/^Usage:$/d;p}' | tr -s ' \t\n' ' ' |
+    sed 's/^ //; s/ $//')"
+  if [ -z "$usage" ] || [ "$rendered" != "$usage" ]; then
+    echo "manual page $page: its entries differ from '$* help':"
+    diff <(tr ' ' '\n' <<<"$rendered") <(tr ' ' '\n' <<<"$usage") | head -10
+    return 1
+  fi
 }
 
 # The Wine loader for a Windows program: wine64 for x86-64, wine for 32-bit x86.

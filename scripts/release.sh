@@ -6,7 +6,8 @@
 #   varnock-V-windows-x86-64.zip          Windows, any x86-64 processor
 #   varnock-V-windows-x86-64-avx2.zip     Windows, x86-64 with AVX2 and BMI2
 #   varnock-V-windows-i686.zip            Windows, 32-bit x86
-#   varnock_V_amd64.deb                   the first one as a Debian package (/usr/bin/varnock)
+#   varnock_V_amd64.deb                   the first one as a Debian package (/usr/bin/varnock),
+#                                         linked against Debian's C and C++ libraries
 #   varnock-V-web.zip                     the web page with the WebAssembly engine, for any static host
 #   SHA256SUMS
 # Each program archive holds one folder, varnock-V-SYSTEM, with the program,
@@ -93,14 +94,13 @@ artefact_windows_i686() {
 }
 
 # The baseline Linux x86-64 program again, installed the Debian way (bin/,
-# share/varnock, share/doc/varnock under /usr). Only the install rules change,
-# so the program is the one in the tarball.
+# its manual page, share/varnock, share/doc/varnock with copyright and
+# changelog, under /usr) and linked against the system's C and C++ libraries,
+# as Debian links its programs: dpkg-shlibdeps computes its dependencies.
 artefact_deb() {
-  [ -x "$WORK/linux-x86-64/varnock" ] || artefact_linux_x86_64
-  cmake -S "$VARNOCK_ROOT" -B "$WORK/linux-x86-64" -DVARNOCK_INSTALL_FLAT=OFF >/dev/null
-  ninja -C "$WORK/linux-x86-64" -j "$VARNOCK_JOBS" >&2
-  pack linux-x86-64 DEB
-  cmake -S "$VARNOCK_ROOT" -B "$WORK/linux-x86-64" -DVARNOCK_INSTALL_FLAT=ON >/dev/null
+  build_program deb -DVARNOCK_INSTALL_FLAT=OFF
+  check_version "$WORK/deb/varnock"
+  pack deb DEB
 }
 
 # The page as scripts/build-web.sh builds it, engine included, built afresh in
@@ -118,7 +118,8 @@ for artefact in "${wanted[@]}"; do
     *) echo "release: unknown artefact '$artefact' (one of: ${ARTEFACTS[*]})" >&2; exit 2 ;;
   esac
   case "$artefact" in
-    linux-x86-64* | deb) packages+=(g++) ;;
+    linux-x86-64*) packages+=(g++) ;;
+    deb) packages+=(g++ dpkg-dev) ;;
     linux-i686) packages+=(g++ g++-multilib) ;;
     windows-x86-64*) packages+=(g++-mingw-w64-x86-64-posix) ;;
     windows-i686) packages+=(g++-mingw-w64-i686-posix) ;;

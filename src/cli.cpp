@@ -28,27 +28,12 @@
 #include "movegentest.h"
 #include "transposition.h"
 #include "uci.h"
+#include "usage.h"
 #include "version.h"
 
 namespace {
 
 constexpr const char* SUITE_FILE_NAME = "perfttests.txt";
-
-constexpr const char* USAGE =
-    "Usage:\n"
-    "  varnock                     the UCI loop: a chess GUI or match runner talks to the engine\n"
-    "                              over standard input and output (try: uci, then quit)\n"
-    "  varnock perft DEPTH [FEN]   count the legal move sequences of DEPTH plies, per root move\n"
-    "                              (FEN as one argument or several; the start position if none)\n"
-    "  varnock movegentest [FILE]  the move-generator self-test over a perft suite (default:\n"
-    "                              perfttests.txt here, beside the program or in share/varnock)\n"
-    "  varnock eval FEN            the static evaluation of FEN, term by term\n"
-    "  varnock bench [DEPTH]       search the bench positions to DEPTH (default 11); prints the\n"
-    "                              node total (the build's signature) and the speed\n"
-    "  varnock version             the version and the build (also --version)\n"
-    "  varnock help                this text (also --help, -h)\n"
-    "\n"
-    "More in README.md, beside the program or in share/doc/varnock where it is installed.\n";
 
 constexpr const char* TARGET_SYSTEM =
 #if defined(_WIN32)
@@ -113,11 +98,13 @@ std::string joinArguments(int argc, char** argv) {
   return text;
 }
 
-// Sets up the FEN given as the remaining arguments, or the start position.
-bool setupFromArguments(Board& board, int argc, char** argv) {
-  const std::string fen = argc > 0 ? joinArguments(argc, argv) : std::string(START_FEN);
+// Sets up the FEN given as the remaining arguments, or the start position
+// when there are none or the one word startpos, as in the protocol.
+bool setupFromArguments(Board& board, int argc, char** argv, const char* entry) {
+  std::string fen = joinArguments(argc, argv);
+  if (argc == 0 || fen == "startpos") fen = START_FEN;
   if (const char* problem = setupFromFen(board, fen)) {
-    std::fprintf(stderr, "unusable position '%s': %s\n", fen.c_str(), problem);
+    std::fprintf(stderr, "%s: unusable position '%s': %s\n", entry, fen.c_str(), problem);
     return false;
   }
   return true;
@@ -132,7 +119,7 @@ int runPerftCommand(int argc, char** argv) {
     return 2;
   }
   static Board board;
-  if (!setupFromArguments(board, argc - 1, argv + 1)) return 2;
+  if (!setupFromArguments(board, argc - 1, argv + 1, "perft")) return 2;
 
   Move moves[MAX_MOVES];
   int count = 0;
@@ -234,16 +221,8 @@ int runMoveGenTestCommand(int argc, char** argv) {
 }
 
 int runEvalCommand(int argc, char** argv) {
-  const std::string fen = joinArguments(argc, argv);
-  if (fen.find_first_not_of(" \t") == std::string::npos) {
-    std::fprintf(stderr, "eval: expected a FEN, as one argument or several\n");
-    return 2;
-  }
   static Board board;
-  if (const char* problem = setupFromFen(board, fen)) {
-    std::fprintf(stderr, "eval: cannot evaluate '%s': %s\n", fen.c_str(), problem);
-    return 2;
-  }
+  if (!setupFromArguments(board, argc, argv, "eval")) return 2;
   PawnTable pawnTable{};
   if (!initalizePawnTable(pawnTable)) {
     std::fprintf(stderr, "eval: out of memory for the pawn table\n");
@@ -291,7 +270,11 @@ int runBenchCommand(int argc, char** argv) {
 }
 
 void printUsage(std::FILE* stream) {
-  std::fprintf(stream, "Varnock %s, a UCI chess engine\n\n%s", VARNOCK_VERSION, USAGE);
+  std::fprintf(stream,
+               "Varnock %s, a UCI chess engine\n\nUsage:\n%s\n"
+               "The UCI commands and options, the files read, the exit statuses and examples:\n"
+               "man varnock, or README.md beside the program (share/doc/varnock where installed).\n",
+               VARNOCK_VERSION, USAGE_ENTRIES);
 }
 
 int runHelpCommand(int argc, char**) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "evaluate.h"
+#include "input.h"
 #include "move.h"
 #include "psqt.h"
 #include "time.h"
@@ -37,8 +38,7 @@ static_assert(KILLER_HEIGHTS <= SEARCH_HISTORY_ROOM);
 // search reads it only every so many tests: the spacing doubles while
 // readings come less than 0.1 ms apart, up to MAX_CLOCK_INTERVAL tests, and
 // halves when they come more than 0.2 ms apart (as while the table's pages are
-// first touched), so the end is seen well within a millisecond. Once the end
-// has passed, every later test says so without reading again.
+// first touched), so the end is seen well within a millisecond.
 constexpr int MAX_CLOCK_INTERVAL = 256;
 
 struct ClockWatch {
@@ -46,15 +46,50 @@ struct ClockWatch {
   double lastReading = 0;
   int interval = 1;
   int untilReading = 0;
-  bool up = false;
 };
 ClockWatch Watch;
 
-[[nodiscard]] bool timeIsUp() {
-  if (!Info->timed) return false;
-  // A new end (a new search, or a caller that set its own) starts afresh.
+// How the running search ends. Once cut, every later test says so at once.
+struct StopState {
+  bool cut = false;            // the current iteration was cut short
+  bool watching = false;       // armed, with a limit or a request to test
+  bool armed = false;          // the first iteration is never cut
+  bool stopRequested = false;  // stop, quit, or the input's end for a search without a limit
+  bool inputEnded = false;
+};
+StopState Stop;
+
+void refreshWatching() {
+  Stop.watching =
+      Stop.armed && (Stop.stopRequested || Info->nodeLimit != 0 || (Info->timed && !Info->pondering));
+}
+
+[[nodiscard]] bool hasNoLimit(const SearchRequest& request) {
+  return !request.depthLimited && !(request.timed && !request.pondering) && request.nodeLimit == 0 &&
+         request.mateLimit == 0;
+}
+
+// Acts on the lines that came for the running search.
+void hearInput() {
+  const SearchSignals signals = takeSearchSignals();
+  for (int i = 0; i < signals.readyRequests; i++) std::printf("readyok\n");
+  if (signals.readyRequests > 0) std::fflush(stdout);
+  if (signals.ponderhit && Info->pondering) {
+    // The clock this go was given starts now; the elapsed time still counts from the go.
+    const double start = Info->startTime;
+    setSearchLimits(*Info, Info->go, getRealTime());
+    Info->startTime = start;
+    Info->pondering = false;
+  }
+  if (signals.quit) Info->quit = true;
+  Stop.inputEnded = signals.inputEnded;
+  if (signals.stop || signals.quit || (signals.inputEnded && hasNoLimit(*Info))) Stop.stopRequested = true;
+  refreshWatching();
+}
+
+[[nodiscard]] bool clockHasRunOut() {
+  // A new end (a new search, a ponderhit, or a caller that set its own) starts afresh.
   if (Watch.end != Info->hardEndTime) Watch = ClockWatch{Info->hardEndTime};
-  if (Watch.up) return true;
   if (--Watch.untilReading > 0) return false;
   const double now = getRealTime();
   const double gap = now - Watch.lastReading;
@@ -62,8 +97,18 @@ ClockWatch Watch;
   if (gap > 0.2 && Watch.interval > 1) Watch.interval /= 2;
   Watch.lastReading = now;
   Watch.untilReading = Watch.interval;
-  Watch.up = now >= Info->hardEndTime;
-  return Watch.up;
+  return now >= Info->hardEndTime;
+}
+
+// The stop test of every node: an input line, the node count and the clock.
+[[nodiscard]] bool timeIsUp() {
+  if (Stop.cut) return true;
+  if (InputArrived.load(std::memory_order_relaxed)) [[unlikely]]
+    hearInput();
+  if (!Stop.watching) return false;
+  Stop.cut = Stop.stopRequested || (Info->nodeLimit != 0 && TotalNodes >= Info->nodeLimit) ||
+             (Info->timed && !Info->pondering && clockHasRunOut());
+  return Stop.cut;
 }
 
 [[nodiscard]] bool isRepetition(const Board& board) {
@@ -424,6 +469,43 @@ int aspirationWindow(Board& board, RootMoveList& list, int depth, int previousSc
   return rootSearch(board, list, -INFINITE_SCORE, INFINITE_SCORE, depth);
 }
 
+void beginSearch(SearchRequest& request, bool armed) {
+  Info = &request;
+  Watch = ClockWatch{request.hardEndTime};
+  Stop = StopState{};
+  Stop.armed = armed;
+  request.quit = false;
+  refreshWatching();
+}
+
+namespace {
+
+[[nodiscard]] bool mateWithin(int score, int moves) { return score >= MATE_SCORE - (2 * moves - 1); }
+
+// Keeps the root moves that the go line named, in generation order.
+void restrictRootMoves(RootMoveList& list, const SearchRequest& request) {
+  if (request.searchMoveCount <= 0) return;
+  const Move* named = request.searchMoves.data();
+  const Move* namedEnd = named + request.searchMoveCount;
+  int kept = 0;
+  for (int i = 0; i < list.size; i++) {
+    if (std::find(named, namedEnd, list.moves[i]) != namedEnd) list.moves[kept++] = list.moves[i];
+  }
+  list.size = kept;
+}
+
+// An infinite or pondering search answers only after stop (or ponderhit),
+// even when it has nothing left to search.
+void waitForStop(SearchRequest& request) {
+  if (!inputThreadStarted()) return;
+  while (!Stop.stopRequested && !Stop.inputEnded && (request.infinite || request.pondering)) {
+    waitForInput();
+    hearInput();
+  }
+}
+
+}  // namespace
+
 Move getBestMove(SearchRequest& request) {
   Board& board = request.board;
   // Every path adds at most one key per ply, and heights stop at KILLER_HEIGHTS.
@@ -433,11 +515,13 @@ Move getBestMove(SearchRequest& request) {
   EvaluatingPlayer = board.sideToMove;
   if (!initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) failAllocation("transposition table");
   if (!initalizePawnTable(PTable)) failAllocation("pawn table");
-  Info = &request;
-  Watch = ClockWatch{request.hardEndTime};
+  beginSearch(request);
+  // A stop or isready may already wait behind the go line.
+  hearInput();
 
   RootMoveList list{};
   genAllMoves(board, list.moves.data(), list.size);
+  restrictRootMoves(list, request);
 
   HistoryGood.fill(1);
   HistoryTotal.fill(1);
@@ -445,14 +529,13 @@ Move getBestMove(SearchRequest& request) {
   int previousScore = 0;
   Move completedBest = 0;
   for (int depth = 1; depth <= 31; depth++) {
-    // The first iteration takes microseconds and must give an answer, so it
-    // ignores the clock. A later one that the clock cuts short holds scores
-    // of unsearched moves: it is dropped, and the last complete one answers.
-    const int timed = request.timed;
-    if (depth == 1) request.timed = 0;
+    // The first iteration takes microseconds and must give an answer, so
+    // nothing cuts it. A later one that is cut short holds scores of
+    // unsearched moves: it is dropped, and the last complete one answers.
+    Stop.armed = depth > 1;
+    refreshWatching();
     int score = aspirationWindow(board, list, depth, previousScore);
-    request.timed = timed;
-    if (depth > 1 && request.timed && getRealTime() >= request.hardEndTime) {
+    if (Stop.cut) {
       list.bestMove = completedBest;
       break;
     }
@@ -469,12 +552,20 @@ Move getBestMove(SearchRequest& request) {
                 elapsed, TotalNodes, static_cast<int>(hashfull), pv);
     std::fflush(stdout);
 
+    if (InputArrived.load(std::memory_order_relaxed)) hearInput();
+    if (Stop.stopRequested) break;
     if (request.depthLimited && depth == request.depthLimit) break;
-    if (request.timed) {
+    if (request.nodeLimit != 0 && TotalNodes >= request.nodeLimit) break;
+    if (request.mateLimit != 0 &&
+        (mateWithin(score, request.mateLimit) || depth >= 2 * request.mateLimit - 1))
+      break;
+    if (request.timed && !request.pondering) {
       if (getRealTime() > request.hardEndTime) break;
       if (getRealTime() > request.softEndTime) break;
     }
   }
+  Stop.armed = false;
+  waitForStop(request);
 
   destoryPawnTable(PTable);
   return list.bestMove;

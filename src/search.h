@@ -5,6 +5,7 @@
 
 #include "board.h"
 #include "movegen.h"
+#include "searchlimits.h"
 
 struct SearchRequest {
   Board board;
@@ -14,6 +15,15 @@ struct SearchRequest {
   double startTime;
   double softEndTime;
   double hardEndTime;
+  std::int64_t nodeLimit;  // 0: none
+  int mateLimit;           // in moves; 0: none
+  bool infinite;           // the answer waits for stop
+  bool pondering;          // until ponderhit the clock is off and the answer waits
+  bool quit;               // quit came during the search: it ends without an answer
+  GoParams go;             // the clock values that ponderhit starts
+  // The root searches only these when searchMoveCount is above 0.
+  std::array<Move, MAX_MOVES> searchMoves;
+  int searchMoveCount;
 };
 
 struct RootMoveList {
@@ -24,6 +34,7 @@ struct RootMoveList {
 };
 
 inline constexpr int MATE_SCORE = 16000;
+inline constexpr int MAX_MATE_MOVES = 1000;
 inline constexpr int INFINITE_SCORE = 32000;
 inline constexpr int KILLER_HEIGHTS = 128;
 inline constexpr int NULL_MOVE_MARKER = 11;
@@ -34,6 +45,11 @@ extern int EvaluatingPlayer;
 extern std::array<std::array<Move, 2>, KILLER_HEIGHTS> KillerMoves;
 extern std::array<int, 65536> HistoryGood;
 extern std::array<int, 65536> HistoryTotal;
+
+// Makes request the one that the stop test serves: its node and clock limits,
+// and the lines that come for it. Unarmed, nothing cuts the search yet (the
+// first iteration); getBestMove arms it from the second on.
+void beginSearch(SearchRequest& request, bool armed = false);
 
 // Runs the whole search on request.board and returns the best root move, or 0
 // when the root has no legal move.

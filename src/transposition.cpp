@@ -20,7 +20,7 @@ namespace {
 // also misses the address cache. On Linux a large table is mapped on a 2 MiB
 // boundary where it can be and offered large pages; a fresh mapping reads as
 // zero, like calloc's memory, and is only touched where the search writes.
-constexpr std::size_t LARGE_PAGE = std::size_t{1} << 21;
+[[maybe_unused]] constexpr std::size_t LARGE_PAGE = std::size_t{1} << 21;
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 void* mapZeroed(std::size_t bytes) {
@@ -63,7 +63,7 @@ void* allocateZeroed(std::size_t bytes) {
   return std::calloc(bytes, 1);
 }
 
-void releaseZeroed(void* block, std::size_t bytes) {
+void releaseZeroed(void* block, [[maybe_unused]] std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (bytes >= LARGE_PAGE && bytes % LARGE_PAGE == 0) {
     if (block != nullptr) munmap(block, bytes);

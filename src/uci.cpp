@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "input.h"
 #include "move.h"
 #include "movegen.h"
 #include "search.h"
@@ -20,16 +21,6 @@ namespace {
   std::exit(1);
 }
 
-// Reads one line whole, whatever its length; cuts it at its first carriage
-// return. Ends the process at end of input.
-void getInput(std::string& line) {
-  line.clear();
-  int c;
-  while ((c = std::getchar()) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-  if (c == EOF && line.empty()) exitProcess();
-  if (const std::size_t cr = line.find('\r'); cr != std::string::npos) line.resize(cr);
-}
-
 // Long games keep only their latest positions, so the search always has room
 // for its own line; repetitions that far back no longer matter.
 void trimHistory(Board& board) {
@@ -39,6 +30,27 @@ void trimHistory(Board& board) {
   const int drop = board.historyLength - keep;
   std::memmove(board.keyHistory.data(), board.keyHistory.data() + drop, keep * sizeof(board.keyHistory[0]));
   board.historyLength = keep;
+}
+
+// The generated move whose text is token, or 0. Pseudo-legal: the caller tests legality.
+[[nodiscard]] Move findMove(const Board& board, std::string_view token) {
+  Move moves[MAX_MOVES];
+  int count = 0;
+  genAllMoves(board, moves, count);
+  for (int i = count - 1; i >= 0; i--) {
+    char text[6];
+    moveToString(text, moves[i]);
+    if (token == text) return moves[i];
+  }
+  return 0;
+}
+
+[[nodiscard]] bool isLegal(Board& board, Move move) {
+  UndoRecord undo;
+  applyMove(board, move, undo);
+  const bool legal = isNotInCheck(board, !board.sideToMove);
+  revertMove(board, move, undo);
+  return legal;
 }
 
 std::string playMoveList(Board& board, std::string_view line) {
@@ -51,21 +63,10 @@ std::string playMoveList(Board& board, std::string_view line) {
     const std::string_view token = line.substr(pos, length);
     pos += length;
 
-    Move moves[MAX_MOVES];
-    int count = 0;
-    genAllMoves(board, moves, count);
-    int match = -1;
-    for (int i = count - 1; i >= 0; i--) {
-      char text[6];
-      moveToString(text, moves[i]);
-      if (token == text) {
-        match = i;
-        break;
-      }
-    }
-    if (match < 0) return "no legal move '" + std::string(token) + "' in this position";
+    const Move move = findMove(board, token);
+    if (move == 0) return "no legal move '" + std::string(token) + "' in this position";
     UndoRecord undo;
-    applyMove(board, moves[match], undo);
+    applyMove(board, move, undo);
     if (!isNotInCheck(board, !board.sideToMove))
       return "illegal move '" + std::string(token) + "': it leaves the king in check";
     trimHistory(board);
@@ -140,7 +141,10 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
   // Commands that take no arguments ignore any that follow.
   const std::string_view command = std::string_view(line).substr(0, line.find(' '));
   if (stringEquals(command, "uci")) {
-    std::printf("id name Varnock\nid author Brisendal\nuciok\n");
+    std::printf("id name Varnock\nid author Brisendal\n");
+    // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
+    std::printf("option name Ponder type check default false\n");
+    std::printf("uciok\n");
     std::fflush(stdout);
   } else if (stringStartsWith(line, "debug")) {
   } else if (stringEquals(command, "isready")) {
@@ -173,11 +177,12 @@ void uciLoop() {
     std::fputs("cannot allocate the transposition table\n", stderr);
     exitProcess();
   }
+  startInputThread();
   std::string line;
-  for (;;) {
-    getInput(line);
+  while (takeInputLine(line)) {
     if (handleLine(request, line) == LineResult::Exit) exitProcess();
   }
+  exitProcess();
 }
 
 // ---- go command ------------------------------------------------------------
@@ -186,23 +191,32 @@ namespace {
 
 // Like atoi: leading white space, an optional sign, then digits; saturates
 // instead of overflowing.
-[[nodiscard]] int parseInteger(std::string_view text) {
+[[nodiscard]] long long parseInteger(std::string_view text, long long limit) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) i++;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   long long value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++) {
+    if (value > limit / 10) {
+      value = limit + 1;
+      break;
+    }
     value = value * 10 + (text[i] - '0');
-    if (value > 2147483648LL) value = 2147483648LL;
   }
   if (negative) value = -value;
-  return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+  return std::clamp(value, -limit - 1, limit);
 }
 
-// Room the clock keeps after the hard end for the reply to reach the
-// controller: 25 ms, or half the time left when that is less.
-constexpr double CLOCK_SAFETY_MARGIN_MS = 25.0;
+[[nodiscard]] int parseInteger(std::string_view text) {
+  return static_cast<int>(parseInteger(text, INT32_MAX));
+}
+
+[[nodiscard]] bool isGoKeyword(std::string_view token) {
+  constexpr std::string_view keywords[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
+                                           "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
+  return std::find(std::begin(keywords), std::end(keywords), token) != std::end(keywords);
+}
 
 }  // namespace
 
@@ -217,7 +231,8 @@ bool parseGo(std::string_view line, GoParams& params) {
     return line.substr(begin, pos - begin);
   };
   (void)nextToken();  // the command word
-  for (std::string_view token = nextToken(); !token.empty(); token = nextToken()) {
+  std::string_view token = nextToken();
+  while (!token.empty()) {
     double* timeValue = nullptr;
     int* intValue = nullptr;
     if (token == "wtime") {
@@ -234,11 +249,26 @@ bool parseGo(std::string_view line, GoParams& params) {
       intValue = &params.movestogo;
     } else if (token == "depth") {
       intValue = &params.depth;
-    } else if (token == "infinite") {
-      params.infinite = true;
+    } else if (token == "mate") {
+      intValue = &params.mate;
+    } else if (token == "nodes") {
+      const std::string_view value = nextToken();
+      if (value.empty()) return false;
+      params.nodes = parseInteger(value, INT64_MAX / 2);
+      token = nextToken();
+      continue;
+    } else if (token == "infinite" || token == "ponder") {
+      (token == "infinite" ? params.infinite : params.ponder) = true;
+      token = nextToken();
+      continue;
+    } else if (token == "searchmoves") {
+      // The moves run to the next keyword or the end of the line.
+      for (token = nextToken(); !token.empty() && !isGoKeyword(token); token = nextToken())
+        params.searchmoves.emplace_back(token);
       continue;
     } else {
-      continue;  // searchmoves, ponder, nodes, mate and unknown words
+      token = nextToken();
+      continue;  // unknown words
     }
     const std::string_view value = nextToken();
     if (value.empty()) return false;
@@ -250,55 +280,34 @@ bool parseGo(std::string_view line, GoParams& params) {
     } else {
       *intValue = parseInteger(value);
     }
+    token = nextToken();
   }
   return true;
 }
 
-void setSearchLimits(SearchRequest& request, const GoParams& params, double now) {
-  const bool black = request.board.sideToMove == BLACK;
-  const double time = black ? params.btime : params.wtime;
-  const double increment = black ? params.binc : params.winc;
-
-  request.depthLimited = 0;
-  request.timed = 0;
-  request.depthLimit = 0;
-  request.startTime = now;
-
-  if (params.infinite) return;
-  if (params.depth != -1) {
-    request.depthLimited = 1;
-    request.depthLimit = params.depth;
-    return;
+std::string setupGo(SearchRequest& request, std::string_view line, double now) {
+  GoParams params;
+  if (!parseGo(line, params)) return "go: a limit has no value";
+  request.searchMoveCount = 0;
+  for (const std::string& text : params.searchmoves) {
+    const Move move = findMove(request.board, text);
+    if (move == 0 || !isLegal(request.board, move))
+      return "searchmoves: no legal move '" + text + "' in this position";
+    if (request.searchMoveCount < MAX_MOVES) request.searchMoves[request.searchMoveCount++] = move;
   }
-  request.timed = 1;
-  if (params.movetime != -1) {
-    request.hardEndTime = now + params.movetime;
-    request.softEndTime = now + 20 * params.movetime;
-    return;
-  }
-  if (params.movestogo == -1) {
-    request.hardEndTime = now + time / 30 + increment;
-    request.softEndTime = now + 0.5 * (time / 30);
-  } else {
-    const double share = time / (params.movestogo + 1.0);
-    request.hardEndTime = now + share;
-    request.softEndTime = now + 0.5 * share;
-  }
-  // A large increment must not push the hard end past the side's own clock.
-  if (time != -1) {
-    const double margin = std::min(CLOCK_SAFETY_MARGIN_MS, time / 2);
-    request.hardEndTime = std::min(request.hardEndTime, now + time - margin);
-  }
+  setSearchLimits(request, params, now);
+  request.pondering = params.ponder;
+  request.go = std::move(params);
+  return {};
 }
 
 LineResult goCommand(SearchRequest& request, std::string_view line) {
-  GoParams params;
-  if (!parseGo(line, params)) {
-    std::fprintf(stderr, "go: a limit has no value\n");
+  if (const std::string problem = setupGo(request, line, getRealTime()); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
     return LineResult::Exit;
   }
-  setSearchLimits(request, params, getRealTime());
   const Move move = getBestMove(request);
+  if (request.quit) return LineResult::Exit;
   char text[6] = "0000";
   if (move != 0) moveToString(text, move);
   std::printf("bestmove %s\n", text);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "board.h"
+#include "searchlimits.h"
 
 struct SearchRequest;
 
@@ -32,19 +33,12 @@ enum class LineResult { Continue, Exit };
 // Returns an empty string on success, otherwise why the line was refused.
 [[nodiscard]] std::string setupPosition(Board& board, std::string_view line);
 
-struct GoParams {
-  double wtime = -1, btime = -1, winc = 0, binc = 0;
-  int movestogo = -1;
-  int depth = -1;
-  double movetime = -1;
-  bool infinite = false;
-};
-
 // Reads the limits of a "go ..." line; false when a limit has no value.
 [[nodiscard]] bool parseGo(std::string_view line, GoParams& params);
 
-// Fills the request's limits and clock targets for a search starting at now.
-void setSearchLimits(SearchRequest& request, const GoParams& params, double now);
+// Reads a "go ..." line into the request: its limits from now and the root
+// moves it names. Returns an empty string, or why the line is refused.
+[[nodiscard]] std::string setupGo(SearchRequest& request, std::string_view line, double now);
 
 // Runs a "go ..." line: search, then the bestmove reply.
 [[nodiscard]] LineResult goCommand(SearchRequest& request, std::string_view line);

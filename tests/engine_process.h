@@ -91,14 +91,23 @@ class EngineProcess {
     return lines;
   }
 
-  // Closes the engine's input and waits for it; returns its exit status.
-  int finish() {
+  // Closes the engine's input and waits for it; returns its exit status. An
+  // engine that has not ended after timeoutMs is killed (status 128 + 9).
+  int finish(int timeoutMs = 60000) {
     if (toEngine_ >= 0) {
       close(toEngine_);
       toEngine_ = -1;
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      usleep(2000);
+    }
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return status_;
   }

@@ -17,6 +17,12 @@
 
 #include <gtest/gtest.h>
 
+// The engine's whole answer to "uci".
+inline const std::string UCI_REPLY =
+    "id name Varnock\nid author Brisendal\n"
+    "option name Ponder type check default false\n"
+    "uciok\n";
+
 struct ProgramRun {
   std::string out, err;
   int status;  // exit status, or -signal when the program was killed

@@ -35,9 +35,11 @@ TEST(Help, EveryFormPrintsTheUsageOnStandardOutput) {
     EXPECT_EQ(run.status, 0) << form;
     EXPECT_EQ(run.err, "") << form;
     EXPECT_EQ(firstLine(run.out), VERSION_LINE + ", a UCI chess engine") << form;
-    for (const char* entry :
-         {"  varnock  ", "varnock perft DEPTH [FEN]", "varnock movegentest [FILE]", "varnock eval FEN",
-          "varnock bench [DEPTH]", "varnock version", "varnock help", "README.md"}) {
+    // Each entry's own line, as the manual page lists them.
+    for (const char* entry : {"\n  varnock\n", "\n  varnock perft DEPTH [FEN]\n",
+                              "\n  varnock movegentest [FILE]\n", "\n  varnock eval [FEN]\n",
+                              "\n  varnock bench [DEPTH]\n", "\n  varnock version, varnock --version\n",
+                              "\n  varnock help, varnock --help, varnock -h\n", "man varnock", "README.md"}) {
       EXPECT_NE(run.out.find(entry), std::string::npos) << form << " lacks " << entry;
     }
   }
@@ -53,6 +55,35 @@ TEST(Help, AnUnknownEntryGetsTheUsageOnStandardError) {
     EXPECT_NE(run.err.find(usage), std::string::npos) << args[0] << ": " << run.err;
   }
   EXPECT_EQ(firstLine(runVarnock({"frobnicate"}).err), "varnock: unknown command 'frobnicate'");
+}
+
+// Without a FEN, and with the word startpos, perft and eval take the start
+// position, as the protocol's position command does.
+TEST(StartPosition, IsTheDefaultOfPerftAndEval) {
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const std::vector<std::string> entries[] = {{"perft", "2"}, {"eval"}};
+  for (const std::vector<std::string>& entry : entries) {
+    std::vector<std::string> explicitFen = entry;
+    explicitFen.push_back(start);
+    const ProgramRun expected = runVarnock(explicitFen);
+    ASSERT_EQ(expected.status, 0) << entry[0] << ": " << expected.err;
+    std::vector<std::string> word = entry;
+    word.push_back("startpos");
+    for (const std::vector<std::string>& args : {entry, word}) {
+      const ProgramRun run = runVarnock(args);
+      EXPECT_EQ(run.status, 0) << args.back() << ": " << run.err;
+      EXPECT_EQ(run.err, "") << args.back();
+      EXPECT_EQ(run.out, expected.out) << args.back();
+    }
+  }
+  // startpos is one word on its own, not the start of a FEN.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"eval", "startpos", "moves", "e2e4"}, {"perft", "1", "startposx"}}) {
+    const ProgramRun run = runVarnock(args);
+    EXPECT_EQ(run.status, 2) << args[1];
+    EXPECT_EQ(run.out, "") << args[1];
+    EXPECT_EQ(lineCount(run.err), 1) << args[1] << ": " << run.err;
+  }
 }
 
 TEST(Version, NamesTheVersionAndTheBuild) {
@@ -88,7 +119,7 @@ TEST(Version, ReportsBeginWithIt) {
 TEST(UciLoop, APersonAtATerminalGetsOneHintOnStandardError) {
   const ProgramRun run = runProgram(VARNOCK_BINARY, {}, "uci\nquit\n", "", true);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "id name Varnock\nid author Brisendal\nuciok\n");
+  EXPECT_EQ(run.out, UCI_REPLY);
   EXPECT_EQ(lineCount(run.err), 1) << run.err;
   for (const char* word : {"UCI chess engine", "uci", "quit", "varnock help"})
     EXPECT_NE(run.err.find(word), std::string::npos) << run.err;
@@ -97,7 +128,7 @@ TEST(UciLoop, APersonAtATerminalGetsOneHintOnStandardError) {
 TEST(UciLoop, AGuiOnPipesGetsNoHint) {
   const ProgramRun run = runVarnock({}, "uci\nquit\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "id name Varnock\nid author Brisendal\nuciok\n");
+  EXPECT_EQ(run.out, UCI_REPLY);
   EXPECT_EQ(run.err, "");
 }
 

@@ -414,11 +414,9 @@ TEST(EvalCommand, PrintsTheTermsThenTheScore) {
   EXPECT_NE(run.out.find("-122"), std::string::npos) << run.out;
 }
 
-TEST(EvalCommand, RejectsAMissingOrUnusableFen) {
+TEST(EvalCommand, RejectsAnUnusableFen) {
   const char* bad[] = {
-      "",
-      "'   '",
-      "hello",
+      "'   '", "hello",
       "'8/8/8/8/8/8/8/8 w - - 0 1'",        // no kings
       "'4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1'",  // the side not to move is in check
   };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "go_helpers.h"
 #include "src/board.h"
 #include "src/search.h"
 #include "src/uci.h"
@@ -21,7 +22,25 @@ struct ParseCase {
 
 GoParams with(double wtime, double btime, double winc, double binc, int movestogo, int depth, double movetime,
               bool infinite) {
-  return GoParams{wtime, btime, winc, binc, movestogo, depth, movetime, infinite};
+  GoParams params;
+  params.wtime = wtime;
+  params.btime = btime;
+  params.winc = winc;
+  params.binc = binc;
+  params.movestogo = movestogo;
+  params.depth = depth;
+  params.movetime = movetime;
+  params.infinite = infinite;
+  return params;
+}
+
+GoParams withSearch(std::int64_t nodes, int mate, bool ponder, std::vector<std::string> searchmoves,
+                    GoParams params = {}) {
+  params.nodes = nodes;
+  params.mate = mate;
+  params.ponder = ponder;
+  params.searchmoves = std::move(searchmoves);
+  return params;
 }
 
 const GoParams DEFAULTS{};
@@ -35,8 +54,16 @@ TEST(GoParsing, TokensAndTheirValues) {
       {"go   depth    7  ", true, with(-1, -1, 0, 0, -1, 7, -1, false)},
       {"go infinite depth 5", true, with(-1, -1, 0, 0, -1, 5, -1, true)},
       {"go movetime 250", true, with(-1, -1, 0, 0, -1, -1, 250, false)},
-      {"go searchmoves e2e4 d2d4 depth 3", true, with(-1, -1, 0, 0, -1, 3, -1, false)},
-      {"go ponder nodes 5000 mate 3 wtime 100", true, with(100, -1, 0, 0, -1, -1, -1, false)},
+      {"go searchmoves e2e4 d2d4 depth 3", true,
+       withSearch(-1, -1, false, {"e2e4", "d2d4"}, with(-1, -1, 0, 0, -1, 3, -1, false))},
+      {"go ponder nodes 5000 mate 3 wtime 100", true,
+       withSearch(5000, 3, true, {}, with(100, -1, 0, 0, -1, -1, -1, false))},
+      {"go nodes 99999999999999999999999", true, withSearch(INT64_MAX / 2, -1, false, {})},
+      {"go searchmoves", true, DEFAULTS},
+      {"go depth 2 searchmoves e7e8q xyz", true,
+       withSearch(-1, -1, false, {"e7e8q", "xyz"}, with(-1, -1, 0, 0, -1, 2, -1, false))},
+      {"go mate", false, {}},
+      {"go nodes", false, {}},
       {"go depth 12abc", true, with(-1, -1, 0, 0, -1, 12, -1, false)},
       {"go depth abc", true, with(-1, -1, 0, 0, -1, 1, -1, false)},  // below 1 is one ply
       {"go depth 0", true, with(-1, -1, 0, 0, -1, 1, -1, false)},
@@ -67,6 +94,10 @@ TEST(GoParsing, TokensAndTheirValues) {
     EXPECT_EQ(params.depth, e.depth) << c.line;
     EXPECT_EQ(params.movetime, e.movetime) << c.line;
     EXPECT_EQ(params.infinite, e.infinite) << c.line;
+    EXPECT_EQ(params.nodes, e.nodes) << c.line;
+    EXPECT_EQ(params.mate, e.mate) << c.line;
+    EXPECT_EQ(params.ponder, e.ponder) << c.line;
+    EXPECT_EQ(params.searchmoves, e.searchmoves) << c.line;
   }
   // A line of any length is read to its end.
   std::string longLine = "go searchmoves";
@@ -74,6 +105,7 @@ TEST(GoParsing, TokensAndTheirValues) {
   GoParams params;
   ASSERT_TRUE(parseGo(longLine + " depth 2", params));
   EXPECT_EQ(params.depth, 2);
+  EXPECT_EQ(params.searchmoves.size(), 3000u);
   EXPECT_FALSE(parseGo(longLine + " depth", params));
 }
 
@@ -83,12 +115,24 @@ TEST(GoLimits, ModesAndTimeTargets) {
     int side;
     int depthLimited, timed, depthLimit;
     double hard, soft;  // relative to the start; checked only when timed
+    std::int64_t nodes = 0;
+    int mate = 0;
   };
   const Case cases[] = {
-      {"go infinite depth 5", WHITE, 0, 0, 0, 0, 0},
-      {"go depth 5 movetime 100", WHITE, 1, 0, 5, 0, 0},
+      // Every limit given applies: a depth never switches the clock off.
+      {"go infinite depth 5", WHITE, 1, 0, 5, 0, 0},
+      {"go infinite", WHITE, 0, 0, 0, 0, 0},
+      {"go depth 5 movetime 100", WHITE, 1, 1, 5, 100, 2000},
       {"go depth 0", WHITE, 1, 0, 1, 0, 0},
-      {"go depth 40 wtime 1000", BLACK, 1, 0, 40, 0, 0},
+      {"go depth 40 wtime 1000", BLACK, 1, 1, 40, -1.0 / 30, -0.5 / 30},  // btime not given
+      {"go wtime 2020 btime 2020 winc 20 binc 20 depth 20", WHITE, 1, 1, 20, 2020 / 30.0 + 20, 1010 / 30.0},
+      {"go nodes 10000", WHITE, 0, 0, 0, 0, 0, 10000},
+      {"go nodes 0", WHITE, 0, 0, 0, 0, 0, 1},
+      {"go mate 3", WHITE, 0, 0, 0, 0, 0, 0, 3},
+      {"go mate -2 movetime 50", WHITE, 0, 1, 0, 50, 1000, 0, 1},
+      {"go ponder", WHITE, 0, 1, 0, -1.0 / 30, -0.5 / 30},  // ponderhit starts a spent clock
+      {"go ponder wtime 3000 btime 3000", WHITE, 0, 1, 0, 100, 50},
+      {"go searchmoves e2e4", WHITE, 0, 1, 0, -1.0 / 30, -0.5 / 30},
       {"go wtime 900 winc 100", WHITE, 0, 1, 0, 130, 15},
       {"go wtime 900 winc 100", BLACK, 0, 1, 0, -1.0 / 30, -0.5 / 30},  // btime not given
       {"go wtime 900 btime 600 winc 100 binc 30", BLACK, 0, 1, 0, 50, 10},
@@ -101,13 +145,16 @@ TEST(GoLimits, ModesAndTimeTargets) {
       {"go btime 30 binc 1000", BLACK, 0, 1, 0, 15, 0.5},
       {"go wtime 300 winc 1000", WHITE, 0, 1, 0, 275, 5},
       {"go wtime 0 winc 1000", WHITE, 0, 1, 0, 0, 0},
-      {"go wtime 60 movestogo 0", WHITE, 0, 1, 0, 35, 30},
+      // A movestogo of 0 or less counts as absent.
+      {"go wtime 1000 movestogo 0", WHITE, 0, 1, 0, 1000 / 30.0, 500 / 30.0},
+      {"go wtime 1000 movestogo -3", WHITE, 0, 1, 0, 1000 / 30.0, 500 / 30.0},
       {"go wtime 6000 winc 1000", WHITE, 0, 1, 0, 1200, 100},  // far from the clock: untouched
   };
   static SearchRequest request;
   for (const Case& c : cases) {
     request.board.sideToMove = c.side;
     request.depthLimited = request.timed = request.depthLimit = 7;
+    request.nodeLimit = request.mateLimit = 7;
     GoParams params;
     ASSERT_TRUE(parseGo(c.line, params)) << c.line;
     // Exact targets from a zero start; a later start only shifts them.
@@ -117,6 +164,8 @@ TEST(GoLimits, ModesAndTimeTargets) {
       EXPECT_EQ(request.depthLimited, c.depthLimited) << c.line;
       EXPECT_EQ(request.timed, c.timed) << c.line;
       EXPECT_EQ(request.depthLimit, c.depthLimit) << c.line;
+      EXPECT_EQ(request.nodeLimit, c.nodes) << c.line;
+      EXPECT_EQ(request.mateLimit, c.mate) << c.line;
       if (!c.timed) continue;
       if (now == 0) {
         EXPECT_DOUBLE_EQ(request.hardEndTime, c.hard) << c.line;
@@ -130,52 +179,6 @@ TEST(GoLimits, ModesAndTimeTargets) {
 }
 
 // ---- through the built engine -------------------------------------------------
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct GoReply {
-  std::vector<std::string> infos;
-  std::string bestmove;  // the move text alone
-  double ms = 0;
-};
-
-GoReply go(EngineProcess& engine, const std::string& position, const std::string& goLine) {
-  engine.send(position);
-  const auto start = Clock::now();
-  engine.send(goLine);
-  GoReply reply;
-  for (const std::string& line : engine.readUntil("bestmove")) {
-    if (line.starts_with("info ")) reply.infos.push_back(line);
-    if (line.starts_with("bestmove ")) reply.bestmove = line.substr(9);
-  }
-  reply.ms = millisecondsSince(start);
-  return reply;
-}
-
-std::string field(const std::string& info, const std::string& name) {
-  const std::size_t at = info.find(" " + name + " ");
-  if (at == std::string::npos) return "";
-  const std::size_t begin = at + name.size() + 2;
-  return info.substr(begin, info.find(' ', begin) - begin);
-}
-
-std::string pvOf(const std::string& info) { return info.substr(info.find(" pv ") + 4); }
-
-bool isLegalIn(const std::string& position, const std::string& move) {
-  static Board board;
-  if (!setupPosition(board, position).empty()) return false;
-  return setupPosition(board,
-                       position + (position.find(" moves") == std::string::npos ? " moves " : " ") + move)
-      .empty();
-}
-
-}  // namespace
 
 TEST(GoEndToEnd, DepthThreePrintsThreeInfoLinesThenTheMove) {
   EngineProcess engine;
@@ -213,10 +216,9 @@ TEST(GoEndToEnd, SpentOrMissingClockStillSearchesOnePly) {
       {"go wtime 0 btime 0", true},
       {"go movetime 0", true},
       {"go movetime 1", false},
-      {"go nodes 100", true},
+      {"go nodes 1", true},
       {"go mate 1", true},
-      {"go searchmoves a2a3", true},
-      {"go ponder", true},
+      {"go searchmoves d1d8", true},
       {"go depth 0", true},
       {"go depth -3", true},
       {"go depth abc", true},
@@ -362,7 +364,7 @@ TEST(GoEndToEnd, NoLegalMoveAnswersTheNullMoveAfterEveryIteration) {
       {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go wtime -1", 1, "-16000"},  // checkmate
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 40", 31, "0"},      // stalemate; 40 means all
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 0", 1, "0"},
-      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go infinite", 31, "0"},
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go mate 20", 31, "0"},
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go", 1, "0"},
   };
   EngineProcess engine;
@@ -387,7 +389,13 @@ TEST(GoEndToEnd, LimitWithoutValueEndsWithStatusOne) {
   EXPECT_EQ(engine.remainingOutput(), "");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// The sanitizers reserve far more address space than these limits leave.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VARNOCK_THREAD_SANITIZER 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VARNOCK_THREAD_SANITIZER)
 TEST(GoEndToEnd, TranspositionTableThatCannotBeAllocatedEndsWithStatusOne) {
   // 64 MiB of address space cannot hold the 128 MiB table.
   EngineProcess engine("ulimit -v 65536; ");

@@ -60,10 +60,10 @@ std::string shuffles(int plies) {
 
 TEST(Protocol, UciHandshake) {
   const EngineRun run = runLines("uci\n");
-  EXPECT_EQ(run.out, "id name Varnock\nid author Brisendal\nuciok\n");
+  EXPECT_EQ(run.out, UCI_REPLY);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(runLines("uci\r\n").out, "id name Varnock\nid author Brisendal\nuciok\n");
+  EXPECT_EQ(runLines("uci\r\n").out, UCI_REPLY);
 }
 
 TEST(Protocol, IsReady) {
@@ -73,8 +73,7 @@ TEST(Protocol, IsReady) {
     EXPECT_EQ(run.err, "") << input;
     EXPECT_EQ(run.status, 1) << input;
   }
-  EXPECT_EQ(runLines("isready\nisready\nuci\nisready\n").out,
-            "readyok\nreadyok\nid name Varnock\nid author Brisendal\nuciok\nreadyok\n");
+  EXPECT_EQ(runLines("isready\nisready\nuci\nisready\n").out, "readyok\nreadyok\n" + UCI_REPLY + "readyok\n");
 }
 
 // Lines that must be taken without a word in reply, after which the loop goes on.
@@ -231,8 +230,10 @@ TEST(Protocol, WhitespaceAsUciAllows) {
       {"position startpos\ngo depth \t\n", "position startpos\ngo depth\n"},    // refused alike
   };
   for (const Case& c : cases) {
-    const EngineRun messy = runLines(c.messy + "isready\n");
-    const EngineRun clean = runLines(c.clean + "isready\n");
+    // An isready behind a go is answered during the search, at no fixed place.
+    const std::string ready = c.clean.find("go") == std::string::npos ? "isready\n" : "";
+    const EngineRun messy = runLines(c.messy + ready);
+    const EngineRun clean = runLines(c.clean + ready);
     EXPECT_TRUE(!clean.out.empty() || !clean.err.empty()) << c.clean;
     EXPECT_EQ(withoutTimes(messy.out), withoutTimes(clean.out)) << '"' << c.messy << '"';
     EXPECT_EQ(messy.err, clean.err) << '"' << c.messy << '"';
@@ -305,7 +306,7 @@ TEST(Protocol, RealFensStayAccepted) {
     const EngineRun run = runLines(std::string(line) + "\ngo depth 1\nisready\n");
     EXPECT_EQ(run.err, "") << line;
     EXPECT_NE(run.out.find("bestmove "), std::string::npos) << line;
-    EXPECT_EQ(run.out.substr(run.out.size() - 8), "readyok\n") << line;
+    EXPECT_NE(run.out.find("readyok\n"), std::string::npos) << line;
   }
 }
 

@@ -17,10 +17,21 @@
 #include "src/transposition.h"
 #include "src/uci.h"
 
+// ThreadSanitizer brings its own operator new; its build does not count allocations.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VARNOCK_OWN_NEW 0
+#endif
+#endif
+#ifndef VARNOCK_OWN_NEW
+#define VARNOCK_OWN_NEW 1
+#endif
+
 // Counts every allocation through operator new, so a search can be shown to make none.
 namespace {
 std::atomic<long> NewCalls{0};
 }
+#if VARNOCK_OWN_NEW
 void* operator new(std::size_t size) {
   NewCalls++;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -32,6 +43,7 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -128,6 +140,7 @@ TEST_F(Search, AnEarlierOccurrenceInThePositionHistoryScoresZero) {
 TEST_F(Search, PastTheHardEndEveryNodeCountsAsLostForTheRootSide) {
   Request.timed = 1;
   Request.hardEndTime = getRealTime() - 1;
+  beginSearch(Request, true);
   setup(START_FEN);
   EvaluatingPlayer = WHITE;
   EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 6, 1, PVNODE), -16000);

@@ -1,0 +1,163 @@
+#include "input.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+std::atomic<bool> InputArrived{false};
+
+namespace {
+
+// A line longer than this is cut, so no input can exhaust the memory; the
+// longest real line (a game's whole move list) is far shorter.
+constexpr std::size_t MAX_LINE_LENGTH = std::size_t{16} << 20;
+
+struct LineQueue {
+  std::mutex mutex;
+  std::condition_variable arrival;
+  std::deque<std::string> lines;
+  bool ended = false;
+  bool started = false;
+  // Counts lines and the end as they come; a waiting search wakes when it
+  // differs from what it last saw.
+  unsigned long arrivals = 0;
+  unsigned long seenArrivals = 0;
+};
+
+// Never destroyed: the reader may still use it while the process exits.
+LineQueue& Queue = *new LineQueue;
+
+void push(std::string&& line) {
+  {
+    const std::lock_guard lock(Queue.mutex);
+    Queue.lines.push_back(std::move(line));
+    Queue.arrivals++;
+  }
+  InputArrived.store(true, std::memory_order_release);
+  Queue.arrival.notify_all();
+}
+
+void end() {
+  {
+    const std::lock_guard lock(Queue.mutex);
+    Queue.ended = true;
+    Queue.arrivals++;
+  }
+  InputArrived.store(true, std::memory_order_release);
+  Queue.arrival.notify_all();
+}
+
+// Raw reads, not the C library's stream: the process may exit while this
+// thread blocks here, and no stream lock may be held then.
+long readSome(char* buffer, unsigned size) {
+#if defined(_WIN32)
+  return _read(0, buffer, size);
+#else
+  return static_cast<long>(read(0, buffer, size));
+#endif
+}
+
+void readLines() {
+  std::string line;
+  bool cut = false;
+  char buffer[4096];
+  for (;;) {
+    const long n = readSome(buffer, sizeof(buffer));
+    if (n <= 0) break;
+    for (long i = 0; i < n; i++) {
+      const char c = buffer[i];
+      if (c == '\n') {
+        // A line ends at its first carriage return.
+        if (const std::size_t cr = line.find('\r'); cr != std::string::npos) line.resize(cr);
+        push(std::move(line));
+        line.clear();
+        cut = false;
+      } else if (line.size() < MAX_LINE_LENGTH) {
+        line.push_back(c);
+      } else if (!cut) {
+        std::fprintf(stderr, "input line longer than %zu bytes: the rest is dropped\n", MAX_LINE_LENGTH);
+        cut = true;
+      }
+    }
+  }
+  if (!line.empty()) {
+    if (const std::size_t cr = line.find('\r'); cr != std::string::npos) line.resize(cr);
+    push(std::move(line));
+  }
+  end();
+}
+
+[[nodiscard]] std::string_view commandWord(std::string_view line) {
+  const std::size_t begin = line.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  const std::size_t end = line.find_first_of(" \t", begin);
+  return line.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+}
+
+}  // namespace
+
+void startInputThread() {
+#if !defined(__EMSCRIPTEN__)
+  const std::lock_guard lock(Queue.mutex);
+  if (Queue.started) return;
+  Queue.started = true;
+  // Never joined: at quit the process ends while it may still wait for input.
+  std::thread(readLines).detach();
+#endif
+}
+
+bool inputThreadStarted() {
+  const std::lock_guard lock(Queue.mutex);
+  return Queue.started;
+}
+
+bool takeInputLine(std::string& line) {
+  std::unique_lock lock(Queue.mutex);
+  Queue.arrival.wait(lock, [] { return !Queue.lines.empty() || Queue.ended; });
+  Queue.seenArrivals = Queue.arrivals;
+  if (Queue.lines.empty()) return false;
+  line = std::move(Queue.lines.front());
+  Queue.lines.pop_front();
+  return true;
+}
+
+SearchSignals takeSearchSignals() {
+  SearchSignals signals;
+  const std::lock_guard lock(Queue.mutex);
+  InputArrived.store(false, std::memory_order_relaxed);
+  Queue.seenArrivals = Queue.arrivals;
+  signals.inputEnded = Queue.ended;
+  bool beforeNextGo = true;
+  for (auto it = Queue.lines.begin(); it != Queue.lines.end();) {
+    const std::string_view word = commandWord(*it);
+    bool taken = true;
+    if (word == "quit") {
+      signals.quit = true;
+    } else if (beforeNextGo && word == "isready") {
+      signals.readyRequests++;
+    } else if (beforeNextGo && word == "stop") {
+      signals.stop = true;
+    } else if (beforeNextGo && word == "ponderhit") {
+      signals.ponderhit = true;
+    } else {
+      if (word.starts_with("go")) beforeNextGo = false;
+      taken = false;
+    }
+    it = taken ? Queue.lines.erase(it) : std::next(it);
+  }
+  return signals;
+}
+
+void waitForInput() {
+  std::unique_lock lock(Queue.mutex);
+  Queue.arrival.wait(lock, [] { return Queue.arrivals != Queue.seenArrivals; });
+}

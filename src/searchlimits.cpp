@@ -1,0 +1,50 @@
+#include "searchlimits.h"
+
+#include <algorithm>
+
+#include "search.h"
+
+namespace {
+
+// Room the clock keeps after the hard end for the reply to reach the
+// controller: 25 ms, or half the time left when that is less.
+constexpr double CLOCK_SAFETY_MARGIN_MS = 25.0;
+
+}  // namespace
+
+void setSearchLimits(SearchRequest& request, const GoParams& params, double now) {
+  const bool black = request.board.sideToMove == BLACK;
+  const double time = black ? params.btime : params.wtime;
+  const double increment = black ? params.binc : params.winc;
+
+  request.depthLimited = params.depth != -1;
+  request.depthLimit = params.depth != -1 ? params.depth : 0;
+  // Like a depth, a count below one still searches one ply.
+  request.nodeLimit = params.nodes != -1 ? std::max<std::int64_t>(1, params.nodes) : 0;
+  request.mateLimit = params.mate != -1 ? std::clamp(params.mate, 1, MAX_MATE_MOVES) : 0;
+  request.infinite = params.infinite;
+  request.startTime = now;
+
+  const bool clockGiven = params.wtime != -1 || params.btime != -1 || params.movetime != -1;
+  const bool otherLimit = request.depthLimited || request.nodeLimit || request.mateLimit || params.infinite;
+  request.timed = clockGiven || !otherLimit;
+  if (!request.timed) return;
+  if (params.movetime != -1) {
+    request.hardEndTime = now + params.movetime;
+    request.softEndTime = now + 20 * params.movetime;
+    return;
+  }
+  if (params.movestogo <= 0) {
+    request.hardEndTime = now + time / 30 + increment;
+    request.softEndTime = now + 0.5 * (time / 30);
+  } else {
+    const double share = time / (params.movestogo + 1.0);
+    request.hardEndTime = now + share;
+    request.softEndTime = now + 0.5 * share;
+  }
+  // A large increment must not push the hard end past the side's own clock.
+  if (time != -1) {
+    const double margin = std::min(CLOCK_SAFETY_MARGIN_MS, time / 2);
+    request.hardEndTime = std::min(request.hardEndTime, now + time - margin);
+  }
+}
