@@ -58,17 +58,22 @@ export function setUpBoardSize(play, wrap, handle) {
   }).observe(wrap);
 }
 
-// Light or dark as the system says, unless chosen here.
+// Light or dark as the system says, unless chosen here. Set before the page
+// is first drawn (the script runs in the head), so no other theme flashes.
+const systemDark = () => window.matchMedia?.('(prefers-color-scheme: dark)').matches ?? false;
+
+export function applyTheme(choice = stored(THEME_KEY)) {
+  const theme = choice === 'light' || choice === 'dark' ? choice : systemDark() ? 'dark' : 'light';
+  document.documentElement.dataset.theme = theme;
+}
+
 export function setUpTheme(select) {
-  const apply = (theme) => {
-    if (theme) document.documentElement.dataset.theme = theme;
-    else delete document.documentElement.dataset.theme;
-  };
   const saved = stored(THEME_KEY);
   if (saved === 'light' || saved === 'dark') select.value = saved;
-  apply(select.value);
+  applyTheme(select.value);
   select.addEventListener('change', () => {
-    apply(select.value);
     store(THEME_KEY, select.value || null);
+    applyTheme(select.value);
   });
+  window.matchMedia?.('(prefers-color-scheme: dark)').addEventListener?.('change', () => applyTheme(select.value));
 }

@@ -6,7 +6,7 @@ import { Engine, loadEngineFiles, parseInfo, parseBestMove, formatScore, scorePa
 import { drawGraph, graphScale } from './graph.js';
 import { parseControl, newClock, remaining, press, checkFlag, stopClock, formatClock, canMate } from './clock.js';
 import { showPromotion, hidePromotion } from './promotion.js';
-import { setUpBoardSize, setUpTheme } from './layout.js';
+import { setUpBoardSize, setUpTheme, applyTheme } from './layout.js';
 import './style.css';
 
 const $ = (id) => document.getElementById(id);
@@ -854,4 +854,7 @@ async function main() {
   update();
 }
 
-main();
+// The theme at once, the rest once the page is there.
+applyTheme();
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', main);
+else main();
