@@ -687,6 +687,7 @@ function drawClocks() {
   const layout = clock ? bottom : '';
   const moved = layout !== drawClocks.layout;
   drawClocks.layout = layout;
+  $('play').classList.toggle('clocked', !!clock);
   for (const color of ['w', 'b']) {
     const face = $(`clock-${color}`);
     face.hidden = !clock;
