@@ -144,9 +144,11 @@ function searchCommand() {
 // A running search cannot be interrupted (the engine reads nothing while it
 // searches), so a new one on another position needs a fresh engine.
 function startSearch(kind) {
-  if (state.search) startEngine();
   const plies = kind === 'play' ? livePlies() : viewedPlies();
   const game = gameAt(plies);
+  const running = state.search;
+  if (running?.kind === kind && running.plies === plies && running.fen === game.fen()) return;
+  if (running) startEngine();
   state.search = { kind, plies, fen: game.fen(), latest: null, complete: null };
   state.shown = state.search;
   send(positionAt(plies));
@@ -437,7 +439,11 @@ function goTo(plies) {
   cancelPromotion();
   positionChanged();
   update();
-  if (state.analysis) follow();
+  // Stepping through many positions (a key held down) starts one engine, for the last.
+  if (state.analysis) {
+    clearTimeout(goTo.timer);
+    goTo.timer = setTimeout(follow, 150);
+  }
 }
 
 function cancelPromotion() {
