@@ -127,11 +127,11 @@ void initalizeBoard(Board& board, std::string_view fen) {
     enPassant = (field[0] - 'a') + 8 * (field[1] - '1');
   }
 
+  // Read whole, however many digits; past the cap every count means the same.
   board.halfmoveClock = 0;
-  if (const std::string_view field = fields.next(); isDigit(at(field, 0))) {
-    const char c = field[0];
-    const char next = at(field, 1);
-    board.halfmoveClock = isDigit(next) ? 10 * (c - '0') + (next - '0') : c - '0';
+  for (const char c : fields.next()) {
+    if (!isDigit(c)) break;
+    board.halfmoveClock = std::min(10 * board.halfmoveClock + (c - '0'), HALFMOVE_CLOCK_CAP);
   }
 
   board.colourBitboards = {0, 0, ~Bitboard{0}};

@@ -36,6 +36,10 @@ inline constexpr int KEY_HISTORY_SIZE = 2048;
 inline constexpr int SEARCH_HISTORY_ROOM = 256;
 static_assert(SEARCH_HISTORY_ROOM < KEY_HISTORY_SIZE);
 
+// The half-move clock counts on to here and stays; the fifty-move rule needs
+// only 100, and a bounded count cannot overflow however long the move list.
+inline constexpr int HALFMOVE_CLOCK_CAP = 9999;
+
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 [[nodiscard]] constexpr int makePiece(int type, int colour) { return type * 4 + colour; }

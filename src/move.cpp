@@ -1,5 +1,6 @@
 #include "move.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "bitutils.h"
@@ -45,6 +46,7 @@ namespace {
       board.pawnHash ^=
           PawnKeys[king][from] ^ PawnKeys[king][to] ^ PawnKeys[rook][rookFrom] ^ PawnKeys[rook][rookTo];
       board.enPassantSquare = -1;
+      board.halfmoveClock = std::min(board.halfmoveClock + 1, HALFMOVE_CLOCK_CAP);
       break;
     }
     case MOVE_ENPASSANT: {
@@ -65,6 +67,7 @@ namespace {
       board.pawnHash ^= PawnKeys[oppPawn][capSq] ^ PawnKeys[pawn][from] ^ PawnKeys[pawn][to];
       board.enPassantSquare = -1;
       board.pieceCount -= 1;
+      board.halfmoveClock = 0;
       break;
     }
     default: {  // MOVE_PROMOTION
@@ -87,6 +90,7 @@ namespace {
       board.pawnHash ^= PawnKeys[pawn][from] ^ PawnKeys[promoted][to] ^ PawnKeys[captured][to];
       board.enPassantSquare = -1;
       board.pieceCount -= captured != EMPTY;
+      board.halfmoveClock = 0;
       break;
     }
   }
@@ -155,6 +159,7 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
   undo.pawnHash = board.pawnHash;
   undo.positionHash = board.positionHash;
   undo.pieceCount = board.pieceCount;
+  undo.halfmoveClock = board.halfmoveClock;
 
   board.keyHistory[board.historyLength++] = board.positionHash;
   board.sideToMove = !side;
@@ -194,6 +199,10 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
   // A pawn's move spans 7, 8, 9 or 16 squares either way; only 16 leaves 16 in the low five bits.
   const bool doubleStep = pieceType(mover) == PAWN && ((to - from) & 31) == 16;
   board.enPassantSquare = doubleStep ? (from + to) / 2 : -1;
+  // A capture or a pawn move can never be undone on the board: the count restarts.
+  board.halfmoveClock = captured != EMPTY || pieceType(mover) == PAWN
+                            ? 0
+                            : std::min(board.halfmoveClock + 1, HALFMOVE_CLOCK_CAP);
   assert(boardIsConsistent(board));
 }
 
@@ -228,6 +237,7 @@ void revertMove(Board& board, Move move, const UndoRecord& undo) {
   board.pawnHash = undo.pawnHash;
   board.positionHash = undo.positionHash;
   board.pieceCount = undo.pieceCount;
+  board.halfmoveClock = undo.halfmoveClock;
   assert(boardIsConsistent(board));
 }
 

@@ -14,6 +14,7 @@ struct UndoRecord {
   std::uint64_t pawnHash;
   std::uint64_t positionHash;
   int pieceCount;
+  int halfmoveClock;
 };
 
 void applyMove(Board& board, Move move, UndoRecord& undo);

@@ -21,8 +21,25 @@ int EvaluatingPlayer = WHITE;
 std::array<std::array<Move, 2>, KILLER_HEIGHTS> KillerMoves{};
 std::array<int, 65536> HistoryGood{};
 std::array<int, 65536> HistoryTotal{};
+int SelDepth = 0;
 
 namespace {
+
+// The line each PV node found, by height: a node's row is its best move and
+// then the row its child left, so the root's row is the principal variation.
+struct PrincipalVariation {
+  std::array<std::array<Move, KILLER_HEIGHTS + 1>, KILLER_HEIGHTS + 1> moves;
+  std::array<int, KILLER_HEIGHTS + 2> length;
+};
+PrincipalVariation Pv;
+
+inline void updatePv(int height, Move move) {
+  auto& row = Pv.moves[height];
+  const int childLength = Pv.length[height + 1];
+  row[0] = move;
+  std::copy_n(Pv.moves[height + 1].begin(), childLength, row.begin() + 1);
+  Pv.length[height] = childLength + 1;
+}
 
 constexpr int TABLE_MOVE_BONUS = 16384;
 constexpr int KILLER_BONUS = 256;
@@ -111,11 +128,28 @@ void hearInput() {
   return Stop.cut;
 }
 
+// No position before the last capture or pawn move can come back, so the
+// walk stops there.
 [[nodiscard]] bool isRepetition(const Board& board) {
-  for (int i = board.historyLength - 2; i >= 0; i -= 2) {
+  const int oldest = std::max(0, board.historyLength - board.halfmoveClock);
+  for (int i = board.historyLength - 2; i >= oldest; i -= 2) {
     if (board.keyHistory[i] == board.positionHash) return true;
   }
   return false;
+}
+
+// The table holds a mate as its distance from the stored node, so that a hit
+// at another height, in this search or a later one, reads it from its own root.
+[[nodiscard]] int valueToTable(int value, int height) {
+  if (value >= MATE_BOUND) return value + height;
+  if (value <= -MATE_BOUND) return value - height;
+  return value;
+}
+
+[[nodiscard]] int valueFromTable(int value, int height) {
+  if (value >= MATE_BOUND) return value - height;
+  if (value <= -MATE_BOUND) return value + height;
+  return value;
 }
 
 [[noreturn]] void failAllocation(const char* what) {
@@ -124,6 +158,20 @@ void hearInput() {
 }
 
 }  // namespace
+
+bool hasLegalMove(Board& board) {
+  Move moves[MAX_MOVES];
+  int count = 0;
+  genAllMoves(board, moves, count);
+  UndoRecord undo;
+  for (int i = 0; i < count; i++) {
+    applyMove(board, moves[i], undo);
+    const bool legal = isNotInCheck(board, !board.sideToMove);
+    revertMove(board, moves[i], undo);
+    if (legal) return true;
+  }
+  return false;
+}
 
 int canDoNull(const Board& board) {
   const Bitboard own = board.colourBitboards[board.sideToMove];
@@ -208,6 +256,7 @@ void sortMoveList(RootMoveList& list) {
 // ---- alpha-beta and quiescence ----------------------------------------------
 
 int quiescenceSearch(Board& board, int alpha, int beta, int height) {
+  SelDepth = std::max(SelDepth, height);
   if (height >= KILLER_HEIGHTS) return evaluateBoard(board, PTable);
   TotalNodes++;
   const int eval = evaluateBoard(board, PTable);
@@ -256,6 +305,8 @@ int quiescenceSearch(Board& board, int alpha, int beta, int height) {
 }
 
 int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, int nodeType) {
+  Pv.length[height] = 0;
+  SelDepth = std::max(SelDepth, height);
   if (timeIsUp()) {
     // Every line cut short counts as lost for the side to move at the root.
     return board.sideToMove == EvaluatingPlayer ? -MATE_SCORE : MATE_SCORE;
@@ -263,6 +314,11 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   if (isRepetition(board)) return 0;
 
   const int side = board.sideToMove;
+  // Fifty moves without a capture or a pawn move: a draw, unless the move
+  // that got here mated.
+  if (board.halfmoveClock >= FIFTY_MOVE_PLIES) {
+    return !isNotInCheck(board, side) && !hasLegalMove(board) ? height - MATE_SCORE : 0;
+  }
   bool inCheck = false;
   bool extendedAtHorizon = false;
   // Killer rows end at the last height; a line of checks that long is cut
@@ -280,7 +336,7 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   const TranspositionEntry* entry = getTranspositionEntry(Table, board.positionHash, side);
   Move tableMove = entry != nullptr ? entry->bestMove : 0;
   if (entry != nullptr && nodeType != PVNODE && entry->depth >= depth) {
-    const int v = entry->value;
+    const int v = valueFromTable(entry->value, height);
     switch (entry->kind()) {
       case PVNODE:
         return v;
@@ -311,13 +367,18 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   if (depth > 1 && nodeType != PVNODE && !inCheck && canDoNull(board) &&
       !(n > 0 && board.keyHistory[n - 1] == NULL_MOVE_MARKER) && staticEval >= beta) {
     assert(n < KEY_HISTORY_SIZE);
+    // Passing is no capture or pawn move: the clock runs on as for any quiet move.
+    const int clock = board.halfmoveClock;
     board.sideToMove = !board.sideToMove;
     board.keyHistory[n] = NULL_MOVE_MARKER;
     board.historyLength++;
+    board.halfmoveClock = std::min(clock + 1, HALFMOVE_CLOCK_CAP);
     const int v = -alphaBetaSearch(board, -beta, 1 - beta, depth - 4, height + 1, CUTNODE);
+    board.halfmoveClock = clock;
     board.historyLength--;
     board.sideToMove = !board.sideToMove;
-    if (v >= beta) return v;
+    // A mate found after passing proves none for the side that must move.
+    if (v >= beta) return v >= MATE_BOUND ? beta : v;
   }
 
   if (depth > 2 && tableMove == 0 && nodeType == PVNODE) {
@@ -325,6 +386,7 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
     if (v <= alpha) (void)alphaBetaSearch(board, -MATE_SCORE, beta, depth - 2, height, PVNODE);
     entry = getTranspositionEntry(Table, board.positionHash, side);
     tableMove = entry != nullptr ? entry->bestMove : 0;
+    Pv.length[height] = 0;  // the node's own moves make its line
   }
 
   Move moves[MAX_MOVES];
@@ -389,7 +451,10 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
     if (v > best) {
       best = v;
       bestMove = m;
-      if (v > a) a = v;
+      if (v > a) {
+        a = v;
+        if (nodeType == PVNODE) updatePv(height, m);
+      }
     }
     if (a >= beta) {
       if (normal && undo.capturedPiece == EMPTY) updateKillers(height, m);
@@ -405,7 +470,7 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   if (timeIsUp()) return best;
 
   const int kind = best <= alpha ? ALLNODE : best >= beta ? CUTNODE : PVNODE;
-  storeTranspositionEntry(Table, depth, side, kind, best, bestMove, board.positionHash);
+  storeTranspositionEntry(Table, depth, side, kind, valueToTable(best, height), bestMove, board.positionHash);
   return best;
 }
 
@@ -444,6 +509,7 @@ int rootSearch(Board& board, RootMoveList& list, int alpha, int beta, int depth)
     if (v > best) {
       best = v;
       list.bestMove = m;
+      updatePv(0, m);
       if (v > alpha) alpha = v;
     }
     searched++;
@@ -467,6 +533,44 @@ int aspirationWindow(Board& board, RootMoveList& list, int depth, int previousSc
     window *= 2;
   }
   return rootSearch(board, list, -INFINITE_SCORE, INFINITE_SCORE, depth);
+}
+
+namespace {
+
+void printInfo(const SearchRequest& request, int depth, int score, const Move* line, int length) {
+  const double elapsed = getRealTime() - request.startTime;
+  const std::uint64_t hashfull = std::uint64_t{Table.used} * 1000 / (std::uint64_t{Table.numBuckets} * 4);
+  const auto nps =
+      static_cast<std::int64_t>(static_cast<double>(TotalNodes) * 1000.0 / std::max(elapsed, 1.0));
+  // Mated at height h scores h - MATE_SCORE: h plies, so h / 2 moves (rounded up for the winner).
+  char scoreText[24];
+  if (score >= MATE_BOUND) {
+    std::snprintf(scoreText, sizeof(scoreText), "mate %d", (MATE_SCORE - score + 1) / 2);
+  } else if (score <= -MATE_BOUND) {
+    std::snprintf(scoreText, sizeof(scoreText), "mate %d", -(MATE_SCORE + score) / 2);
+  } else {
+    std::snprintf(scoreText, sizeof(scoreText), "cp %d", score);
+  }
+  std::printf("info depth %d seldepth %d score %s nodes %" PRId64 " nps %" PRId64 " hashfull %d time %d pv",
+              depth, SelDepth, scoreText, TotalNodes, nps, static_cast<int>(hashfull),
+              static_cast<int>(elapsed));
+  if (length == 0) std::printf(" 0000");
+  for (int i = 0; i < length; i++) {
+    char text[6];
+    moveToString(text, line[i]);
+    std::printf(" %s", text);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void clearSearchMemory() {
+  clearTranspositionTable(Table);
+  for (auto& row : KillerMoves) row = {0, 0};
+  HistoryGood.fill(1);
+  HistoryTotal.fill(1);
 }
 
 void beginSearch(SearchRequest& request, bool armed) {
@@ -513,7 +617,7 @@ Move getBestMove(SearchRequest& request) {
 
   TotalNodes = 0;
   EvaluatingPlayer = board.sideToMove;
-  if (!initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) failAllocation("transposition table");
+  if (!ageTranspositionTable(Table)) failAllocation("transposition table");
   if (!initalizePawnTable(PTable)) failAllocation("pawn table");
   beginSearch(request);
   // A stop or isready may already wait behind the go line.
@@ -527,31 +631,24 @@ Move getBestMove(SearchRequest& request) {
   HistoryTotal.fill(1);
 
   int previousScore = 0;
-  Move completedBest = 0;
+  // The last complete iteration's line: the answer when a later one is cut.
+  std::array<Move, KILLER_HEIGHTS + 1> line{};
+  int lineLength = 0;
   for (int depth = 1; depth <= 31; depth++) {
     // The first iteration takes microseconds and must give an answer, so
     // nothing cuts it. A later one that is cut short holds scores of
     // unsearched moves: it is dropped, and the last complete one answers.
     Stop.armed = depth > 1;
     refreshWatching();
+    SelDepth = 0;
     int score = aspirationWindow(board, list, depth, previousScore);
-    if (Stop.cut) {
-      list.bestMove = completedBest;
-      break;
-    }
-    completedBest = list.bestMove;
+    if (Stop.cut) break;
     previousScore = score;
+    lineLength = list.bestMove != 0 ? Pv.length[0] : 0;
+    std::copy_n(Pv.moves[0].begin(), lineLength, line.begin());
     // No legal move at the root: checkmate, or stalemate, which is a draw.
     if (list.bestMove == 0) score = isNotInCheck(board, board.sideToMove) ? 0 : -MATE_SCORE;
-
-    const auto elapsed = static_cast<int>(getRealTime() - request.startTime);
-    const std::uint64_t hashfull = std::uint64_t{Table.used} * 1000 / (std::uint64_t{Table.numBuckets} * 4);
-    char pv[6] = "0000";
-    if (list.bestMove != 0) moveToString(pv, list.bestMove);
-    std::printf("info depth %d score cp %d time %d nodes %" PRId64 " hashfull %d pv %s\n", depth, score,
-                elapsed, TotalNodes, static_cast<int>(hashfull), pv);
-    std::fflush(stdout);
-
+    printInfo(request, depth, score, line.data(), lineLength);
     if (InputArrived.load(std::memory_order_relaxed)) hearInput();
     if (Stop.stopRequested) break;
     if (request.depthLimited && depth == request.depthLimit) break;
@@ -568,5 +665,6 @@ Move getBestMove(SearchRequest& request) {
   waitForStop(request);
 
   destoryPawnTable(PTable);
-  return list.bestMove;
+  request.ponderMove = lineLength >= 2 ? line[1] : 0;
+  return lineLength >= 1 ? line[0] : 0;
 }

@@ -24,6 +24,7 @@ struct SearchRequest {
   // The root searches only these when searchMoveCount is above 0.
   std::array<Move, MAX_MOVES> searchMoves;
   int searchMoveCount;
+  Move ponderMove;  // the answer's expected reply, 0 when the line has none
 };
 
 struct RootMoveList {
@@ -37,7 +38,11 @@ inline constexpr int MATE_SCORE = 16000;
 inline constexpr int MAX_MATE_MOVES = 1000;
 inline constexpr int INFINITE_SCORE = 32000;
 inline constexpr int KILLER_HEIGHTS = 128;
+// Scores from here to MATE_SCORE are mates: no path from the root is longer.
+inline constexpr int MATE_BOUND = MATE_SCORE - KILLER_HEIGHTS;
 inline constexpr int NULL_MOVE_MARKER = 11;
+// Half-moves without a capture or a pawn move after which a position is drawn.
+inline constexpr int FIFTY_MOVE_PLIES = 100;
 
 extern SearchRequest* Info;
 extern std::int64_t TotalNodes;
@@ -45,6 +50,10 @@ extern int EvaluatingPlayer;
 extern std::array<std::array<Move, 2>, KILLER_HEIGHTS> KillerMoves;
 extern std::array<int, 65536> HistoryGood;
 extern std::array<int, 65536> HistoryTotal;
+
+// Forgets what earlier searches left (the table, killers, history): the next
+// search is the one a fresh engine would make.
+void clearSearchMemory();
 
 // Makes request the one that the stop test serves: its node and clock limits,
 // and the lines that come for it. Unarmed, nothing cuts the search yet (the
@@ -59,6 +68,9 @@ void beginSearch(SearchRequest& request, bool armed = false);
 [[nodiscard]] int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, int nodeType);
 [[nodiscard]] int quiescenceSearch(Board& board, int alpha, int beta, int height);
 [[nodiscard]] int canDoNull(const Board& board);
+// Whether the side to move has a move that does not leave its king attacked;
+// the board is left as it was.
+[[nodiscard]] bool hasLegalMove(Board& board);
 
 void evaluateMoves(const Board& board, int* values, const Move* moves, int size, int height, Move tableMove);
 // values are ordering scores, inside +-2^23.

@@ -14,7 +14,9 @@ constexpr double CLOCK_SAFETY_MARGIN_MS = 25.0;
 
 void setSearchLimits(SearchRequest& request, const GoParams& params, double now) {
   const bool black = request.board.sideToMove == BLACK;
-  const double time = black ? params.btime : params.wtime;
+  // The lag between controller and engine is time the search does not have.
+  const auto lessOverhead = [&](double t) { return t == -1 ? t : std::max(0.0, t - params.overheadMs); };
+  const double time = lessOverhead(black ? params.btime : params.wtime);
   const double increment = black ? params.binc : params.winc;
 
   request.depthLimited = params.depth != -1;
@@ -30,8 +32,9 @@ void setSearchLimits(SearchRequest& request, const GoParams& params, double now)
   request.timed = clockGiven || !otherLimit;
   if (!request.timed) return;
   if (params.movetime != -1) {
-    request.hardEndTime = now + params.movetime;
-    request.softEndTime = now + 20 * params.movetime;
+    const double movetime = lessOverhead(params.movetime);
+    request.hardEndTime = now + movetime;
+    request.softEndTime = now + 20 * movetime;
     return;
   }
   if (params.movestogo <= 0) {

@@ -17,6 +17,8 @@ struct GoParams {
   int mate = -1;
   bool ponder = false;
   std::vector<std::string> searchmoves;
+  // Not of the line: the Move Overhead setting, taken off the clock first.
+  double overheadMs = 0;
 };
 
 // Fills the request's limits and clock targets for a search starting at now.

@@ -19,8 +19,10 @@ namespace {
 // Probes land anywhere in the table, so with small pages nearly every one
 // also misses the address cache. On Linux a large table is mapped on a 2 MiB
 // boundary where it can be and offered large pages; a fresh mapping reads as
-// zero, like calloc's memory, and is only touched where the search writes.
+// zero, like calloc's memory.
 [[maybe_unused]] constexpr std::size_t LARGE_PAGE = std::size_t{1} << 21;
+// The smallest page of any target: touching one byte in each faults every page in.
+constexpr std::size_t SMALL_PAGE = 4096;
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 void* mapZeroed(std::size_t bytes) {
@@ -73,6 +75,13 @@ void releaseZeroed(void* block, [[maybe_unused]] std::size_t bytes) {
   std::free(block);
 }
 
+// Fresh memory is only mapped in when first written, tens of milliseconds
+// for a large table: a search must not pay that against its clock.
+void touchPages(void* block, std::size_t bytes) {
+  volatile auto* bytePointer = static_cast<volatile unsigned char*>(block);
+  for (std::size_t i = 0; i < bytes; i += SMALL_PAGE) bytePointer[i] = 0;
+}
+
 // The whole table is far larger than the caches: streaming stores zero it
 // without first reading every line in, and leave the caches to the search.
 void zeroLarge(void* block, std::size_t bytes) {
@@ -100,14 +109,53 @@ bool initalizeTranspositionTable(TranspositionTable& table, int size) {
     table.generation = static_cast<std::uint8_t>((table.generation + 1) & 31);
     return true;
   }
-  destroyTranspositionTable(table);
   if (size < 0 || size > 31) return false;
   const std::size_t count = std::size_t{1} << size;
-  auto* buckets = static_cast<TranspositionBucket*>(allocateZeroed(count * sizeof(TranspositionBucket)));
-  if (buckets == nullptr) return false;
-  table.buckets = buckets;
+  const std::size_t bytes = count * sizeof(TranspositionBucket);
+  if (bytes / sizeof(TranspositionBucket) != count) return false;  // beyond a 32-bit address space
+  // The new array comes first, so that a failure keeps the old one; where
+  // both do not fit at once, the old one makes room and, failing that, comes back.
+  void* block = allocateZeroed(bytes);
+  if (block == nullptr && table.buckets != nullptr) {
+    const int oldSize = table.keySize;
+    destroyTranspositionTable(table);
+    block = allocateZeroed(bytes);
+    if (block == nullptr) {
+      (void)initalizeTranspositionTable(table, oldSize);
+      return false;
+    }
+  }
+  if (block == nullptr) return false;
+  destroyTranspositionTable(table);
+  touchPages(block, bytes);
+  table.buckets = static_cast<TranspositionBucket*>(block);
   table.numBuckets = static_cast<std::uint32_t>(count);
   table.keySize = size;
+  return true;
+}
+
+int tableKeySizeForMib(std::size_t mib) {
+  if (mib < TABLE_MIN_MIB || mib > TABLE_MAX_MIB) return -1;
+  // A MiB holds 2^15 buckets; the size rounds down to a power of two.
+  int log = 0;
+  while ((mib >> (log + 1)) != 0) log++;
+  return 15 + log;
+}
+
+bool resizeTranspositionTable(TranspositionTable& table, std::size_t mib) {
+  const int size = tableKeySizeForMib(mib);
+  if (size < 0) return false;
+  if (size == table.keySize && table.buckets != nullptr) return true;
+  return initalizeTranspositionTable(table, size);
+}
+
+std::size_t transpositionTableMib(const TranspositionTable& table) {
+  return std::size_t{table.numBuckets} * sizeof(TranspositionBucket) >> 20;
+}
+
+bool ageTranspositionTable(TranspositionTable& table) {
+  if (table.buckets == nullptr && !initalizeTranspositionTable(table, TABLE_KEY_SIZE)) return false;
+  table.generation = static_cast<std::uint8_t>((table.generation + 1) & 31);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "input.h"
 #include "move.h"
 #include "movegen.h"
+#include "options.h"
 #include "search.h"
 #include "time.h"
 #include "transposition.h"
@@ -142,15 +143,16 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
   const std::string_view command = std::string_view(line).substr(0, line.find(' '));
   if (stringEquals(command, "uci")) {
     std::printf("id name Varnock\nid author Brisendal\n");
-    // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
-    std::printf("option name Ponder type check default false\n");
+    printOptions();
     std::printf("uciok\n");
     std::fflush(stdout);
   } else if (stringStartsWith(line, "debug")) {
   } else if (stringEquals(command, "isready")) {
     std::printf("readyok\n");
     std::fflush(stdout);
-  } else if (stringStartsWith(line, "setoption")) {
+  } else if (stringEquals(command, "setoption")) {
+    if (const std::string problem = setOption(line); !problem.empty())
+      std::fprintf(stderr, "%s\n", problem.c_str());
   } else if (stringEquals(command, "register")) {
   } else if (stringEquals(command, "ucinewgame")) {
     clearTranspositionTable(Table);
@@ -288,6 +290,7 @@ bool parseGo(std::string_view line, GoParams& params) {
 std::string setupGo(SearchRequest& request, std::string_view line, double now) {
   GoParams params;
   if (!parseGo(line, params)) return "go: a limit has no value";
+  params.overheadMs = Options.moveOverheadMs;
   request.searchMoveCount = 0;
   for (const std::string& text : params.searchmoves) {
     const Move move = findMove(request.board, text);
@@ -310,7 +313,13 @@ LineResult goCommand(SearchRequest& request, std::string_view line) {
   if (request.quit) return LineResult::Exit;
   char text[6] = "0000";
   if (move != 0) moveToString(text, move);
-  std::printf("bestmove %s\n", text);
+  if (request.ponderMove != 0) {
+    char ponder[6];
+    moveToString(ponder, request.ponderMove);
+    std::printf("bestmove %s ponder %s\n", text, ponder);
+  } else {
+    std::printf("bestmove %s\n", text);
+  }
   std::fflush(stdout);
   return LineResult::Continue;
 }

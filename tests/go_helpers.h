@@ -3,6 +3,7 @@
 // Searches through the built engine, and what its replies say.
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,29 @@ inline double millisecondsSince(Clock::time_point start) {
 struct GoReply {
   std::vector<std::string> infos;
   std::string bestmove;  // the move text alone
+  std::string ponder;    // the expected reply, empty without one
   double ms = 0;
 };
 
+// Reads "bestmove X [ponder Y]" into the reply.
+inline void readBestmove(const std::string& line, GoReply& reply) {
+  const std::size_t end = line.find(' ', 9);
+  reply.bestmove = line.substr(9, end == std::string::npos ? std::string::npos : end - 9);
+  if (const std::size_t at = line.find(" ponder "); at != std::string::npos)
+    reply.ponder = line.substr(at + 8);
+}
+
 inline GoReply go(EngineProcess& engine, const std::string& position, const std::string& goLine) {
   engine.send(position);
+  // A fresh engine's start-up (its table's pages are written then) is not the search's time.
+  engine.send("isready");
+  (void)engine.readUntil("readyok");
   const auto start = Clock::now();
   engine.send(goLine);
   GoReply reply;
   for (const std::string& line : engine.readUntil("bestmove")) {
     if (line.starts_with("info ")) reply.infos.push_back(line);
-    if (line.starts_with("bestmove ")) reply.bestmove = line.substr(9);
+    if (line.starts_with("bestmove ")) readBestmove(line, reply);
   }
   reply.ms = millisecondsSince(start);
   return reply;
@@ -42,7 +55,12 @@ inline std::string field(const std::string& info, const std::string& name) {
   return info.substr(begin, info.find(' ', begin) - begin);
 }
 
+// The whole line after pv, and its first move.
 inline std::string pvOf(const std::string& info) { return info.substr(info.find(" pv ") + 4); }
+inline std::string firstPvMove(const std::string& info) {
+  const std::string line = pvOf(info);
+  return line.substr(0, line.find(' '));
+}
 
 inline bool isLegalIn(const std::string& position, const std::string& move) {
   static Board board;
@@ -50,4 +68,9 @@ inline bool isLegalIn(const std::string& position, const std::string& move) {
   return setupPosition(board,
                        position + (position.find(" moves") == std::string::npos ? " moves " : " ") + move)
       .empty();
+}
+
+// The output with every clock reading (time, nps) taken out.
+inline std::string withoutTimes(const std::string& text) {
+  return std::regex_replace(text, std::regex(" (time|nps) [0-9]+"), "");
 }

@@ -17,10 +17,17 @@
 
 #include <gtest/gtest.h>
 
-// The engine's whole answer to "uci".
+#include "src/transposition.h"
+
+// The engine's whole answer to "uci"; the largest table depends on the build.
 inline const std::string UCI_REPLY =
     "id name Varnock\nid author Brisendal\n"
+    "option name Hash type spin default 128 min 1 max " +
+    std::to_string(TABLE_MAX_MIB) +
+    "\n"
+    "option name Clear Hash type button\n"
     "option name Ponder type check default false\n"
+    "option name Move Overhead type spin default 0 min 0 max 5000\n"
     "uciok\n";
 
 struct ProgramRun {

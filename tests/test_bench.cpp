@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -114,8 +116,7 @@ TEST(Bench, EachPositionIsSearchedAsByGoDepth) {
     if (line.starts_with("info depth 4 ")) protocolInfo = line;
   }
   auto withoutTime = [](const std::string& info) {
-    const std::size_t at = info.find(" time ");
-    return info.substr(0, at) + info.substr(info.find(" nodes "));
+    return std::regex_replace(info, std::regex(" (time|nps) [0-9]+"), "");
   };
   ASSERT_FALSE(benchInfo.empty());
   EXPECT_EQ(withoutTime(benchInfo), withoutTime(protocolInfo));

@@ -83,7 +83,7 @@ TEST_P(SelfPlay, EveryMoveLegalAndNoClockOverrun) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ASSERT_FALSE(reply.empty()) << position;
     ASSERT_TRUE(reply.back().starts_with("bestmove ")) << position;
-    const std::string move = reply.back().substr(9);
+    const std::string move = reply.back().substr(9, reply.back().find(' ', 9) - 9);
 
     EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end())
         << "illegal " << move << " after " << position;

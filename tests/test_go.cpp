@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -187,12 +188,14 @@ TEST(GoEndToEnd, DepthThreePrintsThreeInfoLinesThenTheMove) {
   ASSERT_EQ(reply.infos.size(), 3u);
   for (int d = 1; d <= 3; d++) {
     const std::string& info = reply.infos[d - 1];
-    EXPECT_EQ(info.rfind("info depth " + std::to_string(d) + " score cp ", 0), 0u) << info;
-    EXPECT_NE(field(info, "time"), "");
-    EXPECT_NE(field(info, "nodes"), "");
-    EXPECT_EQ(field(info, "hashfull"), "0");
+    // The usual order: depth, seldepth, score, nodes, nps, hashfull, time, pv.
+    EXPECT_TRUE(std::regex_match(info, std::regex("info depth " + std::to_string(d) +
+                                                  " seldepth [0-9]+ score cp -?[0-9]+ nodes [0-9]+ nps [0-9]+"
+                                                  " hashfull 0 time [0-9]+ pv [a-h1-8qrbn ]+")))
+        << info;
+    EXPECT_GE(std::stoi(field(info, "seldepth")), d) << info;
   }
-  EXPECT_EQ(pvOf(reply.infos[2]), reply.bestmove);
+  EXPECT_EQ(firstPvMove(reply.infos[2]), reply.bestmove);
   EXPECT_TRUE(isLegalIn("position startpos moves e2e4", reply.bestmove)) << reply.bestmove;
   // Nothing else follows the reply.
   engine.send("isready");
@@ -228,9 +231,9 @@ TEST(GoEndToEnd, SpentOrMissingClockStillSearchesOnePly) {
     const GoReply reply = go(engine, mateInOne, c.line);
     EXPECT_EQ(reply.bestmove, "d1d8") << c.line;
     ASSERT_FALSE(reply.infos.empty()) << c.line;
-    EXPECT_EQ(reply.infos[0].rfind("info depth 1 score cp 15999 ", 0), 0u)
-        << c.line << ": " << reply.infos[0];
-    EXPECT_EQ(pvOf(reply.infos.back()), reply.bestmove) << c.line;
+    EXPECT_EQ(reply.infos[0].rfind("info depth 1 seldepth ", 0), 0u) << c.line << ": " << reply.infos[0];
+    EXPECT_EQ(field(reply.infos[0], "mate"), "1") << c.line << ": " << reply.infos[0];
+    EXPECT_EQ(firstPvMove(reply.infos.back()), reply.bestmove) << c.line;
     if (c.once) {
       EXPECT_EQ(reply.infos.size(), 1u) << c.line;
     }
@@ -272,10 +275,9 @@ TEST(GoEndToEnd, TimedSearchesReportOnlyCompleteIterations) {
       for (std::size_t i = 0; i < reply.infos.size(); i++) {
         const std::string& info = reply.infos[i];
         EXPECT_EQ(field(info, "depth"), std::to_string(i + 1)) << where << ": " << info;
-        const int score = std::stoi(field(info, "cp"));
-        EXPECT_LT(std::abs(score), 16000) << where << ": " << info;
+        EXPECT_NE(field(info, "cp"), "") << where << ": " << info;  // no mate here, no cut line's score
       }
-      EXPECT_EQ(pvOf(reply.infos.back()), reply.bestmove) << where;
+      EXPECT_EQ(firstPvMove(reply.infos.back()), reply.bestmove) << where;
       EXPECT_TRUE(isLegalIn(position, reply.bestmove)) << where << ": " << reply.bestmove;
     }
   }
@@ -284,16 +286,19 @@ TEST(GoEndToEnd, TimedSearchesReportOnlyCompleteIterations) {
 TEST(GoEndToEnd, FindsMatesInOneTwoAndThree) {
   struct Case {
     const char* position;
-    const char* mate;  // empty where several moves mate as fast
-    int score;         // 16000 less the height of the mated side
+    const char* mate;   // empty where several moves mate as fast
+    const char* score;  // mate in moves, negative when the side to move is mated
   };
   const Case cases[] = {
-      {"position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", 15999},
-      {"position startpos moves f2f3 e7e5 g2g4", "d8h4", 15999},
-      {"position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", 15997},
-      {"position fen 6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", "g2g1", 15997},
-      {"position fen 6k1/8/6K1/8/8/8/8/5Q2 w - - 0 1", "", 15997},
-      {"position fen r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", "f8c5", 15995},
+      {"position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", "1"},
+      {"position startpos moves f2f3 e7e5 g2g4", "d8h4", "1"},
+      {"position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", "2"},
+      {"position fen 6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", "g2g1", "2"},
+      {"position fen 6k1/8/6K1/8/8/8/8/5Q2 w - - 0 1", "", "2"},
+      {"position fen r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", "f8c5", "3"},
+      // After the mating side's first move, its opponent is mated in one and in two.
+      {"position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1 moves d5f6", "", "-1"},
+      {"position fen r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1 moves f8c5", "", "-2"},
   };
   EngineProcess engine;
   for (const Case& c : cases) {
@@ -303,7 +308,7 @@ TEST(GoEndToEnd, FindsMatesInOneTwoAndThree) {
     }
     EXPECT_TRUE(isLegalIn(c.position, reply.bestmove)) << reply.bestmove;
     ASSERT_FALSE(reply.infos.empty());
-    EXPECT_EQ(field(reply.infos.back(), "cp"), std::to_string(c.score)) << reply.infos.back();
+    EXPECT_EQ(field(reply.infos.back(), "mate"), c.score) << reply.infos.back();
   }
 }
 
@@ -336,7 +341,7 @@ TEST(GoEndToEnd, PvMoveCarriesThePromotionLetter) {
   const GoReply reply = go(engine, "position fen 8/P6k/8/8/8/8/6K1/8 w - - 0 1", "go depth 4");
   EXPECT_EQ(reply.bestmove, "a7a8q");
   ASSERT_EQ(reply.infos.size(), 4u);
-  for (const std::string& info : reply.infos) EXPECT_EQ(pvOf(info), "a7a8q") << info;
+  for (const std::string& info : reply.infos) EXPECT_EQ(firstPvMove(info), "a7a8q") << info;
 }
 
 TEST(GoEndToEnd, HashfullGrowsAcrossSearchesAndNewGameResetsIt) {
@@ -360,12 +365,12 @@ TEST(GoEndToEnd, NoLegalMoveAnswersTheNullMoveAfterEveryIteration) {
     const char* score;
   };
   const Case cases[] = {
-      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go depth 2", 2, "-16000"},   // checkmate
-      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go wtime -1", 1, "-16000"},  // checkmate
-      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 40", 31, "0"},      // stalemate; 40 means all
-      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 0", 1, "0"},
-      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go mate 20", 31, "0"},
-      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go", 1, "0"},
+      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go depth 2", 2, "mate 0"},   // checkmate
+      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go wtime -1", 1, "mate 0"},  // checkmate
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 40", 31, "cp 0"},   // stalemate; 40 means all
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 0", 1, "cp 0"},
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go mate 20", 31, "cp 0"},
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go", 1, "cp 0"},
   };
   EngineProcess engine;
   for (const Case& c : cases) {
@@ -373,7 +378,7 @@ TEST(GoEndToEnd, NoLegalMoveAnswersTheNullMoveAfterEveryIteration) {
     EXPECT_EQ(reply.bestmove, "0000") << c.position;
     ASSERT_EQ(reply.infos.size(), c.iterations) << c.go;
     for (const std::string& info : reply.infos) {
-      EXPECT_EQ(field(info, "cp"), c.score) << info;
+      EXPECT_NE(info.find(std::string(" score ") + c.score + " nodes 0 "), std::string::npos) << info;
       EXPECT_EQ(field(info, "nodes"), "0") << info;
       EXPECT_EQ(pvOf(info), "0000") << info;
     }

@@ -54,7 +54,7 @@ GoReply answer(EngineProcess& engine, int ms = PROMPT_MS) {
   const auto start = Clock::now();
   for (const std::string& line : linesWithin(engine, ms)) {
     if (line.starts_with("info ")) reply.infos.push_back(line);
-    if (line.starts_with("bestmove ")) reply.bestmove = line.substr(9, line.find(' ', 9) - 9);
+    if (line.starts_with("bestmove ")) readBestmove(line, reply);
   }
   reply.ms = millisecondsSince(start);
   return reply;
@@ -65,11 +65,6 @@ void awaitFirstInfo(EngineProcess& engine) {
   const std::vector<std::string> lines = linesWithin(engine, PROMPT_MS, "info");
   ASSERT_FALSE(lines.empty());
   ASSERT_TRUE(lines.back().starts_with("info ")) << lines.back();
-}
-
-// The output with every clock reading taken out.
-std::string withoutTimes(const std::string& text) {
-  return std::regex_replace(text, std::regex(" (time|nps) [0-9]+"), "");
 }
 
 }  // namespace
@@ -92,7 +87,7 @@ TEST(Listening, StopEndsEverySearch) {
     EXPECT_LT(reply.ms, PROMPT_MS) << line;
     EXPECT_TRUE(isLegalIn("position startpos moves e2e4", reply.bestmove)) << line << ": " << reply.bestmove;
     if (!reply.infos.empty()) {
-      EXPECT_EQ(pvOf(reply.infos.back()).substr(0, reply.bestmove.size()), reply.bestmove) << line;
+      EXPECT_EQ(firstPvMove(reply.infos.back()), reply.bestmove) << line;
     }
   }
   // The engine goes on as before.
@@ -228,7 +223,9 @@ TEST(Listening, OtherLinesWaitTheirTurn) {
   const auto best =
       std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("bestmove"); });
   ASSERT_NE(best, lines.end());
-  EXPECT_TRUE(isLegalIn("position startpos", best->substr(9))) << "the search kept its position: " << *best;
+  GoReply reply;
+  readBestmove(*best, reply);
+  EXPECT_TRUE(isLegalIn("position startpos", reply.bestmove)) << "the search kept its position: " << *best;
   const auto id = std::find(lines.begin(), lines.end(), "id name Varnock");
   ASSERT_NE(id, lines.end());
   EXPECT_LT(best, id) << "uci answered after the search";
@@ -307,7 +304,7 @@ TEST(Listening, SearchMoves) {
   const GoReply one = go(engine, "position startpos", "go depth 6 searchmoves a2a3");
   EXPECT_EQ(one.bestmove, "a2a3");
   EXPECT_EQ(one.infos.size(), 6u);
-  for (const std::string& info : one.infos) EXPECT_EQ(pvOf(info).substr(0, 4), "a2a3") << info;
+  for (const std::string& info : one.infos) EXPECT_EQ(firstPvMove(info), "a2a3") << info;
   // Only the named moves, whatever the others are worth: the mate is not among them.
   const GoReply two = go(engine, MATE_IN_ONE, "go depth 4 searchmoves g1f1 h2h3");
   EXPECT_TRUE(two.bestmove == "g1f1" || two.bestmove == "h2h3") << two.bestmove;

@@ -54,7 +54,10 @@ void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
   EXPECT_EQ(board.sideToMove, !before->sideToMove);
   EXPECT_EQ(board.historyLength, before->historyLength + 1);
   EXPECT_EQ(board.keyHistory[before->historyLength], before->positionHash);
-  EXPECT_EQ(board.halfmoveClock, before->halfmoveClock);
+  // A capture (en passant too) or a pawn move restarts the clock; anything else advances it.
+  const bool resets = before->mailbox[moveTo(move)] != EMPTY || moveKind(move) == MOVE_ENPASSANT ||
+                      pieceType(before->mailbox[moveFrom(move)]) == PAWN;
+  EXPECT_EQ(board.halfmoveClock, resets ? 0 : before->halfmoveClock + 1);
   inspect(*before, board, undo);
   revertMove(board, move, undo);
   EXPECT_TRUE(sameBoard(board, *before));
@@ -480,5 +483,57 @@ TEST(MakeMove, LongLineTakenBackRestoresTheBoard) {
       states.pop_back();
     }
     EXPECT_TRUE(sameBoard(*board, *start));
+  }
+}
+
+// The half-move clock through make and unmake, and through a position's move list.
+TEST(MakeMove, HalfmoveClockAdvancesResetsAndComesBack) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    int after;
+  };
+  const Case cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 7 20", "e1g1", 8},                 // castling
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 7 20", "a1a8", 0},                 // a capture
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 7 20", "a1b1", 8},                 // a quiet rook move
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 42 60", "e2e4", 0},                     // a pawn's double step
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 42 60", "e2e3", 0},                     // and single step
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 30 60", "e5d6", 0},                   // en passant
+      {"1n2k3/P7/8/8/8/8/8/4K3 w - - 30 60", "a7a8q", 0},                   // a quiet promotion
+      {"1n2k3/P7/8/8/8/8/8/4K3 w - - 30 60", "a7b8n", 0},                   // a capturing one
+      {"4k3/8/8/8/8/8/8/4K1N1 w - - 99 80", "g1f3", 100},                   // the hundredth half-move
+      {"4k3/8/8/8/8/8/8/4K1N1 w - - 9999 80", "g1f3", HALFMOVE_CLOCK_CAP},  // the clock stays bounded
+  };
+  for (const Case& c : cases) {
+    auto board = boardFromFen(c.fen);
+    const Move move = findMove(*board, c.move);
+    ASSERT_NE(move, 0) << c.fen << " " << c.move;
+    const int clock = board->halfmoveClock;
+    UndoRecord undo;
+    applyMove(*board, move, undo);
+    EXPECT_EQ(board->halfmoveClock, c.after) << c.fen << " " << c.move;
+    revertMove(*board, move, undo);
+    EXPECT_EQ(board->halfmoveClock, clock) << c.fen << " " << c.move;
+  }
+
+  struct Line {
+    const char* position;
+    int clock;
+  };
+  const Line lines[] = {
+      {"position startpos", 0},
+      {"position startpos moves g1f3 g8f6 f3g1 f6g8 b1c3", 5},
+      {"position startpos moves g1f3 g8f6 f3g1 f6g8 b1c3 e7e5", 0},
+      {"position startpos moves g1f3 g8f6 f3g1 f6g8 b1c3 e7e5 c3d5 b8c6", 2},
+      {"position startpos moves g1f3 g8f6 b1c3 b8c6 c3b5 c6b4 b5a7", 0},
+      {"position startpos moves g1f3 g8f6 b1c3 b8c6 c3b5 c6b4 b5a7 f6g8", 1},
+      {"position fen 4k3/8/8/8/8/8/8/4K1N1 w - - 97 80 moves g1f3 e8d8 f3g1", 100},
+      {"position fen 4k3/8/8/8/8/8/8/4K1N1 w - - 150 80 moves g1f3", 151},
+  };
+  for (const Line& l : lines) {
+    auto board = std::make_unique<Board>();
+    ASSERT_EQ(setupPosition(*board, l.position), "") << l.position;
+    EXPECT_EQ(board->halfmoveClock, l.clock) << l.position;
   }
 }

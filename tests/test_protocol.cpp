@@ -19,6 +19,7 @@
 #include "src/board.h"
 #include "src/uci.h"
 #include "tests/core_helpers.h"
+#include "tests/go_helpers.h"
 #include "tests/program_run.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST(Protocol, SilentLines) {
       "debug on",
       "debugging",
       "setoption name Hash value 64",
-      "setoption",
+      "setoption name Ponder value true",
       "register",
       "register later",
       "ponderhit",
@@ -187,15 +188,6 @@ TEST(Protocol, CastleOnTheOtherSideAfterACornerCapture) {
 }
 
 // The output with the clock readings of info lines blanked out.
-std::string withoutTimes(const std::string& text) {
-  std::string out;
-  std::size_t from = 0;
-  for (std::size_t at = text.find(" time "); at != std::string::npos; at = text.find(" time ", from)) {
-    out += text.substr(from, at + 6 - from) + "T";
-    from = text.find(' ', at + 6);
-  }
-  return out + text.substr(from);
-}
 
 // UCI lets blanks and tabs separate tokens in any number and stand around a
 // line; each session is answered exactly as its clean form is.

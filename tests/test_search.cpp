@@ -3,6 +3,7 @@
 #include <regex>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,6 +17,7 @@
 #include "src/time.h"
 #include "src/transposition.h"
 #include "src/uci.h"
+#include "tests/core_helpers.h"
 
 // ThreadSanitizer brings its own operator new; its build does not count allocations.
 #if defined(__has_feature)
@@ -90,7 +92,37 @@ struct Search : ::testing::Test {
   const TranspositionEntry* entry() {
     return getTranspositionEntry(Table, board.positionHash, board.sideToMove);
   }
+
+  struct Answer {
+    Move move;
+    int score;  // of the last info line, a mate as MATE_SCORE less its height
+  };
+  // The whole search to depth, as a go command runs it; the table and the
+  // killers stay as it leaves them.
+  Answer searchToDepth(int depth) {
+    destoryPawnTable(PTable);
+    Request.timed = 0;
+    Request.depthLimited = 1;
+    Request.depthLimit = depth;
+    Request.startTime = getRealTime();
+    testing::internal::CaptureStdout();
+    const Move move = getBestMove(Request);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(initalizePawnTable(PTable));
+    const std::size_t at = out.rfind(" score ");
+    EXPECT_NE(at, std::string::npos) << out;
+    if (at == std::string::npos) return {move, 0};
+    char unit[8] = "";
+    int value = 0;
+    EXPECT_EQ(std::sscanf(out.c_str() + at, " score %7s %d", unit, &value), 2) << out;
+    if (std::strcmp(unit, "mate") == 0)
+      value = value > 0 ? MATE_SCORE - (2 * value - 1) : -MATE_SCORE - 2 * value;
+    return {move, value};
+  }
 };
+
+// Moves to a mate from a score at the root.
+int mateDistance(int score) { return (MATE_SCORE - score + 1) / 2; }
 
 }  // namespace
 
@@ -326,7 +358,7 @@ TEST_F(Search, NoLegalRootMoveAnswersTheNullMove) {
     const char* fen;
     const char* score;
   };
-  const Case cases[] = {{FOOLS_MATE, "-16000"}, {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "0"}};
+  const Case cases[] = {{FOOLS_MATE, "mate 0"}, {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "cp 0"}};
   for (const Case& c : cases) {
     setup(c.fen);
     Request.depthLimited = 1;
@@ -338,7 +370,8 @@ TEST_F(Search, NoLegalRootMoveAnswersTheNullMove) {
     const std::string out =
         std::regex_replace(testing::internal::GetCapturedStdout(), std::regex(" time [0-9]+ "), " time T ");
     EXPECT_EQ(move, 0);
-    const std::string tail = std::string(" score cp ") + c.score + " time T nodes 0 hashfull 0 pv 0000\n";
+    const std::string tail =
+        std::string(" seldepth 0 score ") + c.score + " nodes 0 nps 0 hashfull 0 time T pv 0000\n";
     EXPECT_EQ(out, "info depth 1" + tail + "info depth 2" + tail + "info depth 3" + tail) << c.fen;
   }
   ASSERT_TRUE(initalizePawnTable(PTable));
@@ -360,7 +393,7 @@ TEST_F(Search, SpentClockStillCompletesTheFirstIteration) {
   char text[6];
   moveToString(text, move);
   EXPECT_STREQ(text, "e1d2");
-  EXPECT_EQ(out.rfind("info depth 1 score cp ", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("info depth 1 seldepth ", 0), 0u) << out;
   EXPECT_EQ(out.find("16000"), std::string::npos) << out;
   EXPECT_NE(out.find(" pv e1d2\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("info depth 2"), std::string::npos) << out;
@@ -401,4 +434,171 @@ TEST_F(Search, SearchAllocatesNothingAndLeavesTheBoardAsFound) {
                          before.keyHistory.begin()));
   EXPECT_EQ(PTable.entries, nullptr) << "the pawn table lives for one search";
   ASSERT_TRUE(initalizePawnTable(PTable));
+}
+
+// Fifty moves without a capture or a pawn move draw, below the root, unless
+// the last of them mates.
+TEST_F(Search, FiftyMoveRuleDrawsUnlessTheHundredthHalfMoveMates) {
+  constexpr int WINNING = 1, DRAW = 2, MATE_IN_ONE = 3;
+  struct Case {
+    const char* fen;
+    int depth, expect;
+  };
+  const Case cases[] = {
+      {"8/8/8/8/8/3k4/8/3KR3 w - - 0 80", 10, WINNING},
+      {"8/8/8/8/8/3k4/8/3KR3 w - - 50 80", 10, WINNING},  // the fiftieth move is beyond the horizon
+      {"8/8/8/8/8/3k4/8/3KR3 w - - 98 80", 10, DRAW},
+      {"8/8/8/8/8/3k4/8/3KR3 w - - 99 80", 10, DRAW},
+      {"8/8/8/8/8/3k4/8/3KR3 w - - 123 80", 10, DRAW},  // three digits, read whole
+      {"8/8/8/8/8/3k4/8/3KR3 w - - 150 80", 10, DRAW},
+      {"k7/8/1K6/8/8/8/8/7R w - - 99 80", 6, MATE_IN_ONE},
+      {"k7/8/1K6/8/8/8/8/7R w - - 200 80", 6, MATE_IN_ONE},
+  };
+  for (const Case& c : cases) {
+    resetSearchState();
+    setup(c.fen);
+    const Answer answer = searchToDepth(c.depth);
+    if (c.expect == WINNING) {
+      EXPECT_GT(answer.score, 300) << c.fen;
+    } else if (c.expect == DRAW) {
+      EXPECT_EQ(answer.score, 0) << c.fen;
+    } else {
+      EXPECT_EQ(answer.score, MATE_SCORE - 1) << c.fen;
+      EXPECT_EQ(moveText(answer.move), "h1h8") << c.fen;
+    }
+  }
+
+  // At the node itself: checkmate stays checkmate, every other position is a draw.
+  struct Node {
+    const char* fen;
+    int height, expected;
+  };
+  const Node nodes[] = {
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 100 3", 3, 3 - MATE_SCORE},
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 99 3", 3, 3 - MATE_SCORE},
+      {"4r1k1/8/8/8/8/8/8/R3K3 w - - 100 1", 2, 0},  // in check with a way out
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 100 1", 2, 0},    // stalemate
+      {"4k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 100 1", 1, 0},
+      {"4k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 99 1", 1, 500},  // piece moves draw, pawn moves reset
+  };
+  for (const Node& n : nodes) {
+    setup(n.fen);
+    clearTranspositionTable(Table);
+    for (int depth : {0, 1, 4}) {
+      const int v = alphaBetaSearch(board, -32000, 32000, depth, n.height, PVNODE);
+      if (n.expected == 500) {
+        EXPECT_GT(v, n.expected) << n.fen << " depth " << depth;
+      } else {
+        EXPECT_EQ(v, n.expected) << n.fen << " depth " << depth;
+      }
+    }
+  }
+}
+
+// A mate read from the table counts from the node that reads it: the same
+// entry read at another height, in the same search or a later one.
+TEST_F(Search, MateScoresFromTheTableCountFromTheReadingNode) {
+  struct Case {
+    const char* fen;
+    int mateAt;  // plies from the node to the mate: positive when the side to move mates
+  };
+  const Case cases[] = {
+      {"k7/8/1K6/8/8/8/8/7R w - - 0 1", 1},   // Rh8 mates
+      {"k7/8/1K6/8/8/8/8/7R b - - 0 1", -2},  // Kb8 is forced, then Rh8 mates
+  };
+  const auto expected = [](int mateAt, int height) {
+    return mateAt > 0 ? MATE_SCORE - (height + mateAt) : (height - mateAt) - MATE_SCORE;
+  };
+  for (const Case& c : cases) {
+    setup(c.fen);
+    clearTranspositionTable(Table);
+    // Searched at a PV node, which prunes nothing, and read back where the table may answer.
+    EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 3, 6, PVNODE), expected(c.mateAt, 6)) << c.fen;
+    for (int height : {1, 6, 9, 40}) {
+      TotalNodes = 0;
+      EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 3, height, CUTNODE), expected(c.mateAt, height))
+          << c.fen << " read at height " << height;
+      EXPECT_EQ(TotalNodes, 1) << "the table answers at once";
+    }
+  }
+
+  // A mate in three searched twice, the second time over the first one's table.
+  setup("r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1");
+  const Answer first = searchToDepth(8);
+  EXPECT_EQ(first.score, MATE_SCORE - 5);
+  const Answer second = searchToDepth(8);
+  EXPECT_EQ(second.score, first.score);
+  EXPECT_EQ(second.move, first.move);
+}
+
+// A won ending played out move by move over one table: once a mate is seen it
+// stays seen, and every announced distance is one move less than the last.
+// Where the pruning hides the shortest mate from a search, a later one may
+// find a shorter mate than the last announced less one, never a longer one.
+TEST_F(Search, RookEndingAnnouncesAMateAndCountsItDown) {
+  struct Case {
+    const char* fen;
+    int depth;
+    bool exact;
+  };
+  const Case cases[] = {
+      {"8/8/8/8/8/3k4/8/3KR3 w - - 0 1", 14, true},
+      {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 12, true},
+      {"8/8/8/8/8/3k4/8/3KR3 w - - 0 1", 12, false},
+  };
+  for (const Case& c : cases) {
+    resetSearchState();
+    setup(c.fen);
+    std::string line;
+    int lastDistance = 0;
+    bool mated = false;
+    for (int ply = 0; ply < 100 && !mated; ply++) {
+      const bool winner = board.sideToMove == WHITE;
+      const Answer answer = searchToDepth(c.depth);
+      ASSERT_NE(answer.move, 0) << c.fen << line;
+      line += ' ';
+      line += moveText(answer.move);
+      if (winner) {
+        if (lastDistance > 0) {
+          ASSERT_GE(answer.score, MATE_BOUND)
+              << c.fen << " depth " << c.depth << ": the mate is lost after" << line;
+          if (c.exact) {
+            EXPECT_EQ(mateDistance(answer.score), lastDistance - 1)
+                << c.fen << " depth " << c.depth << " after" << line;
+          } else {
+            EXPECT_LT(mateDistance(answer.score), lastDistance)
+                << c.fen << " depth " << c.depth << " after" << line;
+          }
+        }
+        if (answer.score >= MATE_BOUND) lastDistance = mateDistance(answer.score);
+        line += '(';
+        line += std::to_string(answer.score);
+        line += ')';
+      }
+      UndoRecord undo;
+      applyMove(board, answer.move, undo);
+      mated = !hasLegalMove(board);
+    }
+    EXPECT_TRUE(mated) << c.fen << line;
+    EXPECT_FALSE(isNotInCheck(board, board.sideToMove)) << "mate, not stalemate:" << line;
+    EXPECT_EQ(lastDistance, 1) << line;
+  }
+}
+
+// A search ages the table at whatever size it was given and keeps its entries.
+TEST_F(Search, SearchKeepsTheTableAtTheSizeSet) {
+  ASSERT_TRUE(resizeTranspositionTable(Table, 1));
+  setup(QUEEN_UP);
+  const Answer first = searchToDepth(4);
+  EXPECT_EQ(Table.numBuckets, 32768u);
+  EXPECT_EQ(Table.generation, 1);
+  EXPECT_GT(Table.used, 0u);
+  const std::uint32_t used = Table.used;
+  const Answer second = searchToDepth(4);
+  EXPECT_EQ(Table.numBuckets, 32768u);
+  EXPECT_EQ(Table.generation, 2);
+  EXPECT_GE(Table.used, used);
+  EXPECT_EQ(second.move, first.move);
+  ASSERT_TRUE(resizeTranspositionTable(Table, TABLE_DEFAULT_MIB));
+  EXPECT_EQ(Table.keySize, TABLE_KEY_SIZE);
 }

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "src/transposition.h"
 
@@ -182,7 +188,140 @@ TEST(TranspositionTable, SizesItCannotHaveAreRefused) {
   EXPECT_FALSE(initalizeTranspositionTable(table, 32));
   EXPECT_EQ(table.buckets, nullptr);
   EXPECT_EQ(table.keySize, 0);
+  // A refused size leaves an established table as it was.
+  ASSERT_TRUE(initalizeTranspositionTable(table, 4));
+  TranspositionBucket* buckets = table.buckets;
+  EXPECT_FALSE(initalizeTranspositionTable(table, 32));
+  EXPECT_EQ(table.buckets, buckets);
+  EXPECT_EQ(table.keySize, 4);
+  destroyTranspositionTable(table);
 }
+
+TEST(TranspositionTable, SizeInMibRoundsDownToAPowerOfTwoOfBuckets) {
+  struct Case {
+    std::size_t mib;
+    int keySize;
+  };
+  const Case cases[] = {
+      {0, -1},
+      {1, 15},
+      {2, 16},
+      {3, 16},
+      {127, 21},
+      {128, 22},
+      {129, 22},
+      {1000, 24},
+      {1024, 25},
+      {TABLE_MAX_MIB + 1, -1},
+      {~std::size_t{0}, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tableKeySizeForMib(c.mib), c.keySize) << c.mib << " MiB";
+  EXPECT_EQ(tableKeySizeForMib(TABLE_DEFAULT_MIB), TABLE_KEY_SIZE);
+  const int largest = tableKeySizeForMib(TABLE_MAX_MIB);
+  EXPECT_EQ(std::size_t{32} << largest >> 20, TABLE_MAX_MIB) << "the largest size is a power of two";
+  EXPECT_LE(largest, 31) << "its bucket count fits the count field";
+}
+
+TEST(TranspositionTable, ResizeEstablishesAnEmptyTableOrKeepsTheOldOne) {
+  TranspositionTable table{};
+  ASSERT_TRUE(resizeTranspositionTable(table, 1));
+  EXPECT_EQ(table.numBuckets, 32768u);
+  EXPECT_EQ(transpositionTableMib(table), 1u);
+  constexpr std::uint64_t key = 0x5000000000000001ull;
+  storeTranspositionEntry(table, 1, WHITE, PVNODE, 42, 0, key);
+  TranspositionBucket* buckets = table.buckets;
+  // The same size keeps the table and what it holds.
+  ASSERT_TRUE(resizeTranspositionTable(table, 1));
+  EXPECT_EQ(table.buckets, buckets);
+  ASSERT_NE(getTranspositionEntry(table, key, WHITE), nullptr);
+  // Sizes out of range change nothing.
+  for (const std::size_t mib : {std::size_t{0}, TABLE_MAX_MIB + 1}) {
+    EXPECT_FALSE(resizeTranspositionTable(table, mib)) << mib;
+    EXPECT_EQ(table.buckets, buckets);
+    EXPECT_EQ(table.numBuckets, 32768u);
+    ASSERT_NE(getTranspositionEntry(table, key, WHITE), nullptr);
+  }
+  ASSERT_TRUE(resizeTranspositionTable(table, 3));
+  EXPECT_EQ(table.numBuckets, 65536u);
+  EXPECT_EQ(transpositionTableMib(table), 2u);
+  EXPECT_EQ(table.used, 0u);
+  EXPECT_EQ(table.generation, 0);
+  EXPECT_EQ(getTranspositionEntry(table, key, WHITE), nullptr);
+  // A search after a resize keeps the size and advances the generation.
+  ASSERT_TRUE(ageTranspositionTable(table));
+  EXPECT_EQ(table.numBuckets, 65536u);
+  EXPECT_EQ(table.generation, 1);
+  destroyTranspositionTable(table);
+  // Without an array, a search establishes the default one.
+  ASSERT_TRUE(ageTranspositionTable(table));
+  EXPECT_EQ(table.keySize, TABLE_KEY_SIZE);
+  EXPECT_EQ(table.generation, 1);
+  destroyTranspositionTable(table);
+}
+
+#if defined(__linux__)
+namespace {
+
+long residentKiB() {
+  long pages = 0, resident = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(statm);
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+[[maybe_unused]] long virtualKiB() {
+  long pages = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+  std::fclose(statm);
+  return pages * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+// Every page is in memory once the table exists, so no search faults one in.
+TEST(TranspositionTable, EveryPageIsInMemoryOnceEstablished) {
+  TranspositionTable table{};
+  const long before = residentKiB();
+  ASSERT_TRUE(resizeTranspositionTable(table, 64));
+  EXPECT_GE(residentKiB() - before, 64 * 1024 - 64);
+  destroyTranspositionTable(table);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// In a child whose address space is capped, so that some sizes cannot be allocated.
+TEST(TranspositionTable, SizeThatCannotBeAllocatedKeepsATable) {
+  const auto capAddressSpace = [](long extraKiB) {
+    const rlim_t bytes = static_cast<rlim_t>(virtualKiB() + extraKiB) * 1024;
+    const rlimit limit{bytes, bytes};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+  };
+  EXPECT_EXIT(
+      {
+        TranspositionTable table{};
+        constexpr std::uint64_t key = 0x5000000000000001ull;
+        if (!resizeTranspositionTable(table, 16)) _exit(2);
+        storeTranspositionEntry(table, 1, WHITE, PVNODE, 42, 0, key);
+        if (!capAddressSpace(32 * 1024)) _exit(3);
+        // Beyond the cap even alone: the old size stays, emptied, and works.
+        if (resizeTranspositionTable(table, 1024)) _exit(4);
+        if (transpositionTableMib(table) != 16 || table.used != 0) _exit(5);
+        storeTranspositionEntry(table, 1, WHITE, PVNODE, 42, 0, key);
+        if (getTranspositionEntry(table, key, WHITE) == nullptr) _exit(6);
+        // Room for the new table only once the old one has gone.
+        if (!resizeTranspositionTable(table, 40)) _exit(7);
+        if (transpositionTableMib(table) != 32 || table.used != 0) _exit(8);
+        if (resizeTranspositionTable(table, 128)) _exit(9);
+        if (transpositionTableMib(table) != 32) _exit(10);
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+#endif
+#endif
 
 TEST(TranspositionTable, EstablishingAnotherSizeReplacesTheArray) {
   TranspositionTable table{};
