@@ -27,7 +27,7 @@ async function analysed(page, moves, depth) {
   const game = new Chess();
   for (const san of moves) game.move(san);
   const line = lineMoves(shown.line);
-  assert.ok(line.length >= 1, `a line of several moves: "${shown.line}"`);
+  assert.ok(line.length >= 3, `a line of several moves: "${shown.line}"`);
   const first = game.move(line[0]);
   for (const san of line.slice(1)) game.move(san);
   assert.equal(shown.best, line[0]);
@@ -53,15 +53,24 @@ test('analysis shows a live line and an arrow, follows moves for both sides and 
   await waitForEngine(page, 3);
   await analysed(page, ['e4', 'c5'], 4);
   assert.deepEqual((await pageState(page)).moves, ['e4', 'c5']);
-  // Stop ends the engine and keeps the last complete line on show.
-  const before = await page.textContent('#info-line');
+  // Stop ends the engine and keeps on show the last complete line it printed.
   await page.click('#stop');
   await waitForEngine(page, 4);
-  await page.waitForTimeout(300);
+  const kept = await page.textContent('#info-line');
+  const log = (await page.textContent('#log')).split('\n');
+  const ended = log.lastIndexOf('> uci');
+  const last = log
+    .slice(0, ended)
+    .reverse()
+    .find((line) => /^info .* score (cp|mate) -?\d+ .*pv /.test(line) && !/bound/.test(line));
+  const pv = last.split(' pv ')[1].split(' ');
+  assert.equal(await page.getAttribute('body', 'data-arrow'), pv[0]);
+  assert.equal(lineMoves(kept).length, pv.length, `${kept} is ${last}`);
+  await page.waitForTimeout(500);
   const s = await pageState(page);
   assert.equal(s.state, 'analysis');
   assert.match(s.status, /stopped/);
-  assert.equal(await page.textContent('#info-line'), before);
+  assert.equal(await page.textContent('#info-line'), kept);
   assert.equal(await page.textContent('#stop'), 'Go on');
   // Go on resumes; leaving analysis gives the game back to the player (White to move).
   await page.click('#stop');

@@ -51,7 +51,8 @@ test('moves played by drag get legal replies, shown as SAN with the engine think
     assert.equal(s.state, 'your-move');
   }
   // What it thought about its last move, and the graph of its scores.
-  assert.match(await page.textContent('#info-depth'), /^4$/);
+  // The depth, and the selective depth after a slash.
+  assert.match(await page.textContent('#info-depth'), /^4\/\d+$/);
   assert.match(await page.textContent('#info-score'), /^(#-?\d+|[+-]?\d+\.\d\d)$/);
   assert.match(await page.textContent('#info-nodes'), /^[\d,]+$/);
   assert.match(await page.textContent('#info-speed'), /kN\/s$/);
@@ -62,7 +63,7 @@ test('moves played by drag get legal replies, shown as SAN with the engine think
     const game = replay((await pageState(page)).moves);
     const move = game.moves({ verbose: true }).find((m) => !m.captured && m.piece === 'p') || game.moves({ verbose: true })[0];
     await drag(page, move.from, move.to);
-    await page.waitForFunction(() => Number(document.getElementById('info-depth').textContent) >= 6, null, { timeout: TIMEOUT });
+    await page.waitForFunction(() => Number.parseInt(document.getElementById('info-depth').textContent, 10) >= 6, null, { timeout: TIMEOUT });
     await page.screenshot({ path: process.env.VARNOCK_SCREENSHOT });
   }
   await closePage(session);
@@ -151,7 +152,7 @@ test('stop ends the search with a fresh engine and plays the best move so far; o
   await page.selectOption('#movetime', '10000');
   const started = Date.now();
   await drag(page, 'e2', 'e4');
-  await page.waitForFunction(() => Number(document.getElementById('info-depth').textContent) >= 3, null, {
+  await page.waitForFunction(() => Number.parseInt(document.getElementById('info-depth').textContent, 10) >= 3, null, {
     timeout: TIMEOUT,
   });
   // Info lines arrive while the search runs, under the thinking light.
