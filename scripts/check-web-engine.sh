@@ -51,7 +51,7 @@ if [ -f "$VARNOCK_ROOT/perftsuite-public.txt" ]; then
 fi
 
 # The table's largest size is the build's own: 128 MiB here, where the memory is
-# fixed at start. It is checked on its own; the comparisons read past it.
+# fixed at start (the comparisons below set it aside).
 hash_option="$(printf 'uci\nquit\n' | "${WASM[@]}" | grep '^option name Hash ' || true)"
 if [ "$hash_option" = "option name Hash type spin default 128 min 1 max 128" ]; then
   echo "  uci: $hash_option"
@@ -59,14 +59,10 @@ else
   echo "  uci: FAILED: '$hash_option', not the 128 MiB table of a fixed memory" >&2
   failures=$((failures + 1))
 fi
-table_limit_aside() {
-  "$@" | sed -E 's/^(option name Hash type spin default [0-9]+ min [0-9]+ max) [0-9]+$/\1 _/'
-  return "${PIPESTATUS[0]}"
-}
 
 if [ -x "$native" ]; then
-  REF=(table_limit_aside "$(realpath "$native")")
-  CAND=(table_limit_aside "${WASM[@]}")
+  REF=("$(realpath "$native")")
+  CAND=("${WASM[@]}")
   # bench at the recorded depths was checked above; a short one suffices here.
   # The reference runs afresh: outputs cached by other comparisons are of other depths.
   COMPARE_REF_CACHE='' BENCH_DEPTH="${BENCH_DEPTH:-6}" run_comparisons || failures=$((failures + 1))
