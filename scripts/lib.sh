@@ -1,4 +1,4 @@
-# Shared by the scripts in this folder; sourced, not run.
+# Shared by the entry points in this folder; sourced, not run.
 
 VARNOCK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VARNOCK_JOBS="$(nproc 2>/dev/null || echo 2)"
@@ -29,6 +29,17 @@ ensure_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# new_temp NAME [-d]: a new temporary file (a folder with -d) in the variable
+# NAME, removed when the script ends, as a Wine prefix that start_wine made is.
+VARNOCK_TEMP_PATHS=()
+new_temp() {
+  local __temp
+  __temp="$(mktemp ${2:+"$2"})"
+  printf -v "$1" '%s' "$__temp"
+  VARNOCK_TEMP_PATHS+=("$__temp")
+}
+trap 'stop_wine; rm -rf "${VARNOCK_TEMP_PATHS[@]}"' EXIT
+
 # Configures and builds one tree: configure_and_build DIR [cmake options...]
 # The project's own sources are compiled with warnings as errors.
 configure_and_build() {
@@ -53,7 +64,7 @@ find_clang_format() {
 # The sources under the formatter's care.
 formatted_sources() {
   local dir
-  for dir in src tests fuzz bench; do
+  for dir in src tests fuzz microbench; do
     [ -d "$VARNOCK_ROOT/$dir" ] || continue
     find "$VARNOCK_ROOT/$dir" -type f \( -name '*.cpp' -o -name '*.h' \) -not -path '*/corpus/*'
   done | sort
@@ -126,6 +137,78 @@ stop_wine() {
   WINE_PREFIX_ROOT=
 }
 
+# run_subcommand "$@": an entry point's dispatch. Runs cmd_SUBCOMMAND (dashes
+# read as underscores) with the remaining arguments; help, --help or -h, also
+# after the subcommand, print the entry's usage (its function usage); no
+# subcommand or an unknown one prints the usage on standard error, status 2.
+run_subcommand() {
+  local sub="${1:-}" argument
+  case "$sub" in
+    help | --help | -h) usage; exit 0 ;;
+    "") usage >&2; exit 2 ;;
+  esac
+  shift
+  for argument in "$@"; do
+    case "$argument" in --help | -h) usage; exit 0 ;; esac
+  done
+  if [[ ! "$sub" =~ ^[a-z0-9-]+$ ]] || ! declare -F "cmd_${sub//-/_}" >/dev/null; then
+    echo "$(basename "$0"): unknown subcommand '$sub'" >&2
+    usage >&2
+    exit 2
+  fi
+  "cmd_${sub//-/_}" "$@"
+}
+
+# cap_perft_suite NODES IN OUT: writes a copy of a perft suite file for a time
+# budget: each line keeps its counts from depth 1 up to the last depth whose
+# count is at most NODES (depth 1 always). Depths are kept in order, since the
+# k-th count of a line is tested at depth k.
+cap_perft_suite() {
+  if [ "$#" -ne 3 ] || ! [[ "$1" =~ ^[1-9][0-9]*$ ]]; then
+    echo "cap_perft_suite NODES IN OUT: bad arguments '$*'" >&2
+    return 2
+  fi
+  # Fields split at ';': the FEN, then " Dk n " for each depth (no blank after the last).
+  awk -F';' -v nodes="$1" '
+    { sub(/\r$/, "") }
+    NF < 2 { print "cap_perft_suite: line " NR " has no counts" > "/dev/stderr"; bad = 1; next }
+    {
+      line = $1
+      for (i = 2; i <= NF; i++) {
+        split($i, part, " ")
+        if (i > 2 && part[2] + 0 > nodes + 0) break
+        field = $i
+        sub(/ +$/, "", field)
+        line = line (i > 2 ? " " : "") ";" field
+      }
+      print line
+    }
+    END { exit bad }' "$2" >"$3"
+}
+
+# check_suite NAME COMMAND...: runs COMMAND (a movegentest run) from the
+# repository root, prints its totals, and fails, naming the failed depths,
+# unless every depth of every line passed.
+check_suite() {
+  local name="$1" out status=0 passed
+  shift
+  out="$(mktemp)"
+  (cd "$VARNOCK_ROOT" && "$@") >"$out" || status=$?
+  passed="$(sed -n 's/^Passed : \([0-9]*\)$/\1/p' "$out")"
+  tail -5 "$out"
+  if [ "$status" -eq 0 ] && grep -qx 'Failed : 0' "$out" && [ -n "$passed" ] && [ "$passed" -gt 0 ]; then
+    echo "movegentest: all $passed depths of $name passed"
+    rm -f "$out"
+    return 0
+  fi
+  grep '^FAILED' "$out" >&2 || true
+  echo "movegentest: $name FAILED (exit status $status, passed '$passed')" >&2
+  rm -f "$out"
+  return 1
+}
+
+KIWIPETE="r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
+
 # The ten positions of the speed measurements (timed searches, the peer comparison).
 SPEED_POSITIONS=(
   "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
@@ -139,3 +222,87 @@ SPEED_POSITIONS=(
   "2r3k1/pp3ppp/8/3p4/3P4/8/PP3PPP/2R3K1 w - - 0 1"
   "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"
 )
+
+# ---- Output comparison ------------------------------------------------------
+# run_comparisons runs the same checks on a reference program and on a
+# candidate and compares what they print. Callers set REF (a command array for
+# the Linux x86-64 build) and CAND (the candidate's command array, e.g. wine
+# and an .exe). With COMPARE_REF_CACHE naming a folder, the reference's outputs
+# are kept there and reused by later comparisons against the same reference.
+
+COMPARE_FAILURES=0
+
+# Line ends aside (a Windows program may end lines with CR LF), clock
+# readings aside and the largest table the build can address aside, the
+# outputs must be the same.
+normalize() {
+  tr -d '\r' | sed -E -e 's/\b(time|nps) [0-9]+/\1 _/g' \
+    -e 's/^(option name Hash type spin default [0-9]+ min [0-9]+ max) [0-9]+$/\1 _/' \
+    -e 's/^([^:]*([Tt]ime|[Nn]ps|[Ss]peed|[Ss]econd|MNPS)[^:]*): *[0-9.]+.*$/\1: _/'
+}
+
+# run_both NAME STDIN_FILE ARGS...: runs both programs, checks their statuses
+# and outputs agree and that the output has what MUST (a grep pattern) names.
+run_both() {
+  local name="$1" input="$2" must="$3"
+  shift 3
+  local dir="$COMPARE_WORK/$name" ref_status=0 cand_status=0
+  mkdir -p "$dir"
+  local cache="${COMPARE_REF_CACHE:+$COMPARE_REF_CACHE/$name}"
+  if [ -n "$cache" ] && [ -f "$cache/ref.status" ]; then
+    cp "$cache/ref.raw" "$cache/ref.err" "$dir/"
+    ref_status="$(cat "$cache/ref.status")"
+  else
+    "${REF[@]}" "$@" <"$input" >"$dir/ref.raw" 2>"$dir/ref.err" || ref_status=$?
+    if [ -n "$cache" ]; then
+      mkdir -p "$cache"
+      cp "$dir/ref.raw" "$dir/ref.err" "$cache/"
+      echo "$ref_status" >"$cache/ref.status"
+    fi
+  fi
+  "${CAND[@]}" "$@" <"$input" >"$dir/cand.raw" 2>"$dir/cand.err" || cand_status=$?
+  normalize <"$dir/ref.raw" >"$dir/ref.out"
+  normalize <"$dir/cand.raw" >"$dir/cand.out"
+  if ! grep -q -E "$must" "$dir/ref.out"; then
+    echo "  $name: FAILED: the reference output lacks /$must/ (status $ref_status):" >&2
+    head -20 "$dir/ref.out" "$dir/ref.err" >&2
+    COMPARE_FAILURES=$((COMPARE_FAILURES + 1))
+  elif ! cmp -s "$dir/ref.out" "$dir/cand.out"; then
+    echo "  $name: FAILED: outputs differ (reference < > candidate):" >&2
+    diff "$dir/ref.out" "$dir/cand.out" | head -40 >&2
+    head -5 "$dir/cand.err" >&2
+    COMPARE_FAILURES=$((COMPARE_FAILURES + 1))
+  elif [ "$ref_status" -ne "$cand_status" ]; then
+    echo "  $name: FAILED: exit status $cand_status, reference $ref_status" >&2
+    COMPARE_FAILURES=$((COMPARE_FAILURES + 1))
+  else
+    local nodes
+    nodes="$(sed -n 's/^Nodes searched *: *\([0-9][0-9]*\)$/\1/p' "$dir/ref.out" | tail -1)"
+    echo "  $name: same output ($(wc -l <"$dir/ref.out") lines, exit status $ref_status${nodes:+, $nodes nodes})"
+  fi
+}
+
+run_comparisons() {
+  COMPARE_WORK="$(mktemp -d)"
+  local session="$COMPARE_WORK/session.in" empty="$COMPARE_WORK/empty.in"
+  : >"$empty"
+  # No isready or quit behind a go: the engine hears them during the search
+  # (quit would cut it), so the end of input ends the session.
+  cat >"$session" <<SESSION
+uci
+isready
+position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6
+go depth ${SESSION_DEPTH:-7}
+ucinewgame
+position fen $KIWIPETE moves e1g1
+go depth ${SESSION_DEPTH:-7}
+SESSION
+  run_both protocol "$session" '^bestmove '
+  run_both perft-startpos "$empty" '^Nodes searched: 197281$' perft 4
+  run_both perft-kiwipete "$empty" '^Nodes searched: 4085603$' perft 4 "$KIWIPETE"
+  run_both eval-kiwipete "$empty" '^Evaluation: -?[0-9]+$' eval "$KIWIPETE"
+  run_both eval-endgame "$empty" '^Evaluation: -?[0-9]+$' eval "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - - 0 1"
+  run_both bench "$empty" '^Nodes searched *: *[1-9][0-9]*$' bench ${BENCH_DEPTH:-}
+  rm -rf "$COMPARE_WORK"
+  return "$COMPARE_FAILURES"
+}

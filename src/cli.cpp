@@ -167,13 +167,15 @@ bool isReadableFile(const std::filesystem::path& path) {
   return true;
 }
 
-// The default suite: in the working directory, else beside the program (an
-// unpacked release archive), else in the share directory of an installation
-// (bin/../share/varnock). Empty when none is there; looked names the places.
+// The default suite: in the working directory or its data folder (a source
+// checkout), else beside the program (an unpacked release archive), else in the
+// share directory of an installation (bin/../share/varnock). Empty when none is
+// there; looked names the places.
 std::string findDefaultSuite(std::string& looked) {
   std::vector<std::filesystem::path> places;
   std::error_code error;
   places.push_back(std::filesystem::current_path(error));
+  if (!places.front().empty()) places.push_back(places.front() / "data");
   if (const std::filesystem::path program = programDirectory(); !program.empty()) {
     places.push_back(program);
     places.push_back((program / ".." / "share" / "varnock").lexically_normal());

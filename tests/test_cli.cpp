@@ -132,9 +132,10 @@ TEST(UciLoop, AGuiOnPipesGetsNoHint) {
   EXPECT_EQ(run.err, "");
 }
 
-// Without FILE: perfttests.txt in the working directory, else beside the
-// program, else in ../share/varnock from it (an installation's layout).
-TEST(MoveGenTestSuite, DefaultFileIsLookedForInThreePlaces) {
+// Without FILE: perfttests.txt in the working directory or its data folder,
+// else beside the program, else in ../share/varnock from it (an installation's
+// layout).
+TEST(MoveGenTestSuite, DefaultFileIsLookedForInFourPlaces) {
   const std::string data = std::string(VARNOCK_SOURCE_DIR) + "/tests/data/";
   struct Case {
     const char* name;
@@ -144,6 +145,10 @@ TEST(MoveGenTestSuite, DefaultFileIsLookedForInThreePlaces) {
   };
   const Case cases[] = {
       {"working directory first", {{"work", "perft_example.txt"}, {"bin", "perft_wrong.txt"}}, 0, "work"},
+      {"the working directory's data folder",
+       {{"work/data", "perft_example.txt"}, {"bin", "perft_wrong.txt"}},
+       0,
+       "work/data"},
       {"beside the program", {{"bin", "perft_example.txt"}, {"share/varnock", "perft_wrong.txt"}}, 0, "bin"},
       {"installed share folder", {{"share/varnock", "perft_example.txt"}}, 0, "share/varnock"},
       {"a found suite that fails", {{"share/varnock", "perft_wrong.txt"}}, 1, "share/varnock"},
@@ -164,7 +169,7 @@ TEST(MoveGenTestSuite, DefaultFileIsLookedForInThreePlaces) {
     if (c.usedPlace.empty()) {
       EXPECT_EQ(run.out, "") << c.name;
       EXPECT_EQ(lineCount(run.err), 1) << c.name << ": " << run.err;
-      for (const fs::path& place : {work, bin, root.path / "share" / "varnock"})
+      for (const fs::path& place : {work, work / "data", bin, root.path / "share" / "varnock"})
         EXPECT_NE(run.err.find(place.string()), std::string::npos) << c.name << ": " << run.err;
     } else {
       const fs::path used = root.path / c.usedPlace / "perfttests.txt";

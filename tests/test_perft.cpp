@@ -196,7 +196,7 @@ namespace {
 // count below 100000 right. Returns the lines' FENs.
 std::vector<std::string> checkShippedSuite(const std::string& name, int minDepths) {
   std::vector<std::string> fens;
-  std::ifstream in(std::string(VARNOCK_SOURCE_DIR) + "/" + name, std::ios::binary);
+  std::ifstream in(std::string(VARNOCK_SOURCE_DIR) + "/data/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name << " is missing";
   std::stringstream text;
   text << in.rdbuf();
@@ -249,7 +249,7 @@ TEST(MoveGenTest, PublicCollectionIsWellFormed) {
     EXPECT_TRUE(positions.insert(placement + " " + side + " " + rights + " " + enPassant).second)
         << "twice: " << fen;
   }
-  std::ifstream sources(std::string(VARNOCK_SOURCE_DIR) + "/perftsuite-public-sources.tsv");
+  std::ifstream sources(std::string(VARNOCK_SOURCE_DIR) + "/data/perftsuite-public-sources.tsv");
   ASSERT_TRUE(sources) << "perftsuite-public-sources.tsv is missing";
   std::string row;
   std::getline(sources, row);  // the column names

@@ -28,7 +28,7 @@ function findChromium() {
 export const env = { server: null, browser: null };
 
 before(async () => {
-  assert.ok(existsSync(join(SITE, 'index.html')), `no built page in ${SITE} (scripts/build-web.sh)`);
+  assert.ok(existsSync(join(SITE, 'index.html')), `no built page in ${SITE} (scripts/web build)`);
   env.server = await serve(SITE, 0);
   env.browser = await chromium.launch({
     executablePath: findChromium(),

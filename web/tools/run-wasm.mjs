@@ -27,7 +27,7 @@ const engine = await createVarnock({
 if (args.length > 0) {
   // The suite file is read from the engine's own (in-memory) file system.
   if (args[0] === 'movegentest') {
-    const file = args[1] || 'perfttests.txt';
+    const file = args[1] || (existsSync('perfttests.txt') ? 'perfttests.txt' : 'data/perfttests.txt');
     if (existsSync(file)) engine.FS.writeFile(basename(file), readFileSync(file));
     if (args[1]) args[1] = basename(file);
   }
