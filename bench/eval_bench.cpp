@@ -61,15 +61,15 @@ struct Fixture {
 
   Fixture() : boards(new Board[POSITIONS.size()]) {
     for (std::size_t i = 0; i < POSITIONS.size(); i++) {
-      initalizeBoard(boards[i], POSITIONS[i]);
+      initializeBoard(boards[i], POSITIONS[i]);
       if (const char* problem = positionProblem(boards[i])) {
         std::fprintf(stderr, "bench position %zu unusable: %s\n", i, problem);
         std::exit(1);
       }
     }
-    if (!initalizePawnTable(table)) std::exit(1);
+    if (!initializePawnTable(table)) std::exit(1);
   }
-  ~Fixture() { destoryPawnTable(table); }
+  ~Fixture() { destroyPawnTable(table); }
 };
 
 Fixture& fixture() {

@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "src/board.h"
+#include "src/clock.h"
 #include "src/search.h"
-#include "src/time.h"
 #include "src/transposition.h"
 #include "src/uci.h"
 
@@ -35,13 +35,13 @@ SearchRequest Request;
 Board Scratch;
 
 void ensureTable() {
-  if (Table.buckets == nullptr && !initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) std::abort();
+  if (Table.buckets == nullptr && !initializeTranspositionTable(Table, TABLE_KEY_SIZE)) std::abort();
 }
 
 // The raw reader must cope with any text; a position the checked setup
 // accepts must be playable.
 void tryAsFen(std::string_view text) {
-  initalizeBoard(Scratch, text);
+  initializeBoard(Scratch, text);
   if (setupFromFen(Scratch, text) == nullptr) (void)perft(Scratch, 1);
 }
 
@@ -78,7 +78,7 @@ bool boundedGo(std::string_view line, int& searches) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  initalizeBoard(Request.board, START_FEN);
+  initializeBoard(Request.board, START_FEN);
   ensureTable();
   return 0;
 }
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   ensureTable();
-  initalizeBoard(Request.board, START_FEN);
+  initializeBoard(Request.board, START_FEN);
 
   int searches = 0;
   for (int lines = 0; lines < MAX_LINES && !input.empty(); lines++) {

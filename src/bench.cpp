@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "board.h"
+#include "clock.h"
 #include "search.h"
-#include "time.h"
 #include "transposition.h"
 #include "uci.h"
 #include "version.h"
@@ -56,8 +56,8 @@ constexpr const char* BenchPositions[] = {
 long long runBench(int depth) {
   // Begin like a freshly started engine, whatever searches ran before.
   static SearchRequest request;
-  initalizeBoard(request.board, START_FEN);
-  if (Table.keySize != TABLE_KEY_SIZE && !initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) {
+  initializeBoard(request.board, START_FEN);
+  if (Table.keySize != TABLE_KEY_SIZE && !initializeTranspositionTable(Table, TABLE_KEY_SIZE)) {
     std::fprintf(stderr, "cannot allocate the transposition table\n");
     std::exit(1);
   }
@@ -69,7 +69,7 @@ long long runBench(int depth) {
   const double start = getRealTime();
   for (int i = 0; i < count; i++) {
     std::printf("\nPosition %d/%d: %s\n", i + 1, count, BenchPositions[i]);
-    initalizeBoard(request.board, BenchPositions[i]);
+    initializeBoard(request.board, BenchPositions[i]);
     if (const char* problem = positionProblem(request.board)) {
       std::fprintf(stderr, "bench position %d is unusable: %s\n", i + 1, problem);
       std::exit(1);

@@ -25,7 +25,7 @@ inline constexpr std::array<int, 64> LsbLookupTable = detail::makeLsbTable();
   return LsbLookupTable[((b ^ (b - 1)) * detail::DE_BRUIJN) >> 58];
 }
 
-// Filled by initalizeMagics; popcount reads 0 for everything before that when
+// Filled by initializeMagics; popcount reads 0 for everything before that when
 // the processor offers no population-count instruction.
 extern std::array<int, 65536> BitCounts;
 

@@ -9,7 +9,7 @@
 #include "move.h"
 #include "movegen.h"
 #include "psqt.h"
-#include "zorbist.h"
+#include "zobrist.h"
 
 namespace {
 
@@ -81,11 +81,11 @@ int plausibleEnPassantSquare(const Board& board, int square) {
 
 }  // namespace
 
-void initalizeBoard(Board& board, std::string_view fen) {
-  initalizeMagics();
-  initalizeZorbist();
-  initalizePSQT();
-  initalizeMasks();
+void initializeBoard(Board& board, std::string_view fen) {
+  initializeMagics();
+  initializeZobrist();
+  initializePSQT();
+  initializeMasks();
 
   FenFields fields{fen};
   const std::string_view placement = fields.next();
@@ -144,7 +144,7 @@ void initalizeBoard(Board& board, std::string_view fen) {
     const int piece = board.mailbox[s];
     board.colourBitboards[pieceColour(piece)] |= squareBit(s);
     board.typeBitboards[pieceType(piece)] |= squareBit(s);
-    board.positionHash ^= ZorbistKeys[piece][s];
+    board.positionHash ^= ZobristKeys[piece][s];
     board.pawnHash ^= PawnKeys[piece][s];
     board.openingScore += PSQTopening[piece][s];
     board.endgameScore += PSQTendgame[piece][s];
@@ -225,13 +225,13 @@ const char* positionProblem(const Board& board) {
       return colour == WHITE ? "white has more promoted pieces than missing pawns"
                              : "black has more promoted pieces than missing pawns";
   }
-  if (!isNotInCheck(board, !board.sideToMove)) return "the side not to move is in check";
+  if (inCheck(board, !board.sideToMove)) return "the side not to move is in check";
   return nullptr;
 }
 
 const char* setupFromFen(Board& board, std::string_view fen) {
   if (const char* problem = fenProblem(fen)) return problem;
-  initalizeBoard(board, fen);
+  initializeBoard(board, fen);
   return positionProblem(board);
 }
 
@@ -265,7 +265,7 @@ std::uint64_t perft(Board& board, int depth) {
   const Bitboard exposing = exposingSquares(board, board.sideToMove);
   for (int i = count - 1; i >= 0; i--) {
     applyMove(board, moves[i], undo);
-    if (!mayExposeKing(moves[i], exposing) || isNotInCheck(board, !board.sideToMove))
+    if (!mayExposeKing(moves[i], exposing) || !inCheck(board, !board.sideToMove))
       nodes += depth == 1 ? 1 : perft(board, depth - 1);
     revertMove(board, moves[i], undo);
   }

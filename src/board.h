@@ -75,7 +75,7 @@ struct Board {
 // Sets every field of board from fen. Reads at most fen.size() characters and
 // never writes outside the mailbox, whatever the text; a FEN's trailing text
 // (a move list) is ignored.
-void initalizeBoard(Board& board, std::string_view fen);
+void initializeBoard(Board& board, std::string_view fen);
 
 void printBoard(const Board& board);
 

@@ -128,7 +128,7 @@ int runPerftCommand(int argc, char** argv) {
   UndoRecord undo;
   for (int i = 0; i < count; i++) {
     applyMove(board, moves[i], undo);
-    if (isNotInCheck(board, !board.sideToMove)) {
+    if (!inCheck(board, !board.sideToMove)) {
       const std::uint64_t nodes = perft(board, depth - 1);
       char text[6];
       moveToString(text, moves[i]);
@@ -224,13 +224,13 @@ int runEvalCommand(int argc, char** argv) {
   static Board board;
   if (!setupFromArguments(board, argc, argv, "eval")) return 2;
   PawnTable pawnTable{};
-  if (!initalizePawnTable(pawnTable)) {
+  if (!initializePawnTable(pawnTable)) {
     std::fprintf(stderr, "eval: out of memory for the pawn table\n");
     return 1;
   }
   EvalTrace trace;
   const int score = evaluateBoardTraced(board, pawnTable, trace);
-  destoryPawnTable(pawnTable);
+  destroyPawnTable(pawnTable);
 
   if (trace.drawnMaterial) {
     std::printf("Drawn material: neither side can mate\n");

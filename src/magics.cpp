@@ -214,7 +214,7 @@ static void generateMoveDatabaseBishop() {
                        BishopDirections);
 }
 
-void initalizeMagics() {
+void initializeMagics() {
   if (INITIALIZED_MAGICS) return;
   generateKnightMap();
   generateKingMap();

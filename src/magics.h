@@ -22,7 +22,7 @@ extern int INITIALIZED_MAGICS;
 inline constexpr int ROOK_DATABASE_SIZE = 102400;
 inline constexpr int BISHOP_DATABASE_SIZE = 5248;
 
-void initalizeMagics();
+void initializeMagics();
 
 [[nodiscard]] inline Bitboard getRookAttacks(int square, Bitboard occupancy) {
   return MoveDatabaseRook[MagicRookIndexes[square] +

@@ -7,10 +7,10 @@ std::array<std::array<Bitboard, 64>, 2> PassedPawnMasks{};
 std::array<std::array<Bitboard, 64>, 2> OutpostSquareMasks{};
 std::array<Bitboard, 2> OutpostRanks{};
 std::array<std::array<Bitboard, 64>, 2> PawnConnectedMasks{};
-int INITALIZED_MASKS = 0;
+int INITIALIZED_MASKS = 0;
 
-void initalizeMasks() {
-  if (INITALIZED_MASKS) return;
+void initializeMasks() {
+  if (INITIALIZED_MASKS) return;
 
   for (int s = 0; s < 64; s++) {
     const int file = s & 7;
@@ -54,5 +54,5 @@ void initalizeMasks() {
     PawnConnectedMasks[BLACK][s] = black;
   }
 
-  INITALIZED_MASKS = 1;
+  INITIALIZED_MASKS = 1;
 }

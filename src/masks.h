@@ -9,6 +9,6 @@ extern std::array<std::array<Bitboard, 64>, 2> PassedPawnMasks;
 extern std::array<std::array<Bitboard, 64>, 2> OutpostSquareMasks;
 extern std::array<Bitboard, 2> OutpostRanks;
 extern std::array<std::array<Bitboard, 64>, 2> PawnConnectedMasks;
-extern int INITALIZED_MASKS;
+extern int INITIALIZED_MASKS;
 
-void initalizeMasks();
+void initializeMasks();

@@ -158,28 +158,28 @@ void genAllMoves(const Board& board, Move* moves, int& count) { generate<true>(b
 
 void genAllNonQuiet(const Board& board, Move* moves, int& count) { generate<false>(board, moves, count); }
 
-int squareIsAttacked(const Board& board, int colour, int square) {
+bool squareIsAttacked(const Board& board, int colour, int square) {
   const Bitboard attackers = board.colourBitboards[!colour];
   const Bitboard occupied = attackers | board.colourBitboards[colour];
   const auto& types = board.typeBitboards;
   const Bitboard b = squareBit(square);
   const Bitboard pawns = attackers & types[PAWN];
   if (colour == WHITE) {
-    if (((b << 7) & NOT_FILE_H & pawns) | ((b << 9) & NOT_FILE_A & pawns)) return 1;
+    if (((b << 7) & NOT_FILE_H & pawns) | ((b << 9) & NOT_FILE_A & pawns)) return true;
   } else {
-    if (((b >> 7) & NOT_FILE_A & pawns) | ((b >> 9) & NOT_FILE_H & pawns)) return 1;
+    if (((b >> 7) & NOT_FILE_A & pawns) | ((b >> 9) & NOT_FILE_H & pawns)) return true;
   }
-  if (attackers & types[KNIGHT] & KnightMap[square]) return 1;
+  if (attackers & types[KNIGHT] & KnightMap[square]) return true;
   // The empty board's rays tell cheaply whether a slider could attack at all.
   const Bitboard diagonal = attackers & (types[BISHOP] | types[QUEEN]);
-  if ((diagonal & BishopRays[square]) && (diagonal & getBishopAttacks(square, occupied))) return 1;
+  if ((diagonal & BishopRays[square]) && (diagonal & getBishopAttacks(square, occupied))) return true;
   const Bitboard straight = attackers & (types[ROOK] | types[QUEEN]);
-  if ((straight & RookRays[square]) && (straight & getRookAttacks(square, occupied))) return 1;
-  if (attackers & types[KING] & KingMap[square]) return 1;
-  return 0;
+  if ((straight & RookRays[square]) && (straight & getRookAttacks(square, occupied))) return true;
+  if (attackers & types[KING] & KingMap[square]) return true;
+  return false;
 }
 
-int isNotInCheck(const Board& board, int colour) {
+bool inCheck(const Board& board, int colour) {
   const Bitboard king = board.typeBitboards[KING] & board.colourBitboards[colour];
-  return !squareIsAttacked(board, colour, getLsbIndex(king));
+  return squareIsAttacked(board, colour, getLsbIndex(king));
 }

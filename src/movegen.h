@@ -12,8 +12,8 @@ void genAllMoves(const Board& board, Move* moves, int& count);
 void genAllNonQuiet(const Board& board, Move* moves, int& count);
 
 // colour names the defender: is square attacked by the other side?
-[[nodiscard]] int squareIsAttacked(const Board& board, int colour, int square);
-[[nodiscard]] int isNotInCheck(const Board& board, int colour);
+[[nodiscard]] bool squareIsAttacked(const Board& board, int colour, int square);
+[[nodiscard]] bool inCheck(const Board& board, int colour);
 
 // The king on square with side's pieces that stand alone between it and an
 // enemy slider: the squares a move of side must start from to be able to

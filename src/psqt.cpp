@@ -4,7 +4,7 @@
 
 ScoreTable PSQTopening{};
 ScoreTable PSQTendgame{};
-int INITALIZED_PSQT = 0;
+int INITIALIZED_PSQT = 0;
 
 namespace {
 
@@ -133,8 +133,8 @@ constexpr std::array<int, 6> MaterialValues = {100, 325, 325, 505, 1000, 100};
 
 }  // namespace
 
-void initalizePSQT() {
-  if (INITALIZED_PSQT) return;
+void initializePSQT() {
+  if (INITIALIZED_PSQT) return;
   PSQTopening = {};
   PSQTendgame = {};
   for (int type = PAWN; type <= KING; type++) {
@@ -154,5 +154,5 @@ void initalizePSQT() {
       PSQTendgame[makePiece(type, BLACK)][square] = -whiteEndgame[InversionTable[square]];
     }
   }
-  INITALIZED_PSQT = 1;
+  INITIALIZED_PSQT = 1;
 }

@@ -6,7 +6,7 @@ using ScoreTable = std::array<std::array<int, 64>, 32>;
 
 extern ScoreTable PSQTopening;
 extern ScoreTable PSQTendgame;
-extern int INITALIZED_PSQT;
+extern int INITIALIZED_PSQT;
 
 // Square mirrored across the board's middle (s ^ 56).
 inline constexpr std::array<int, 64> InversionTable = [] {
@@ -15,4 +15,4 @@ inline constexpr std::array<int, 64> InversionTable = [] {
   return table;
 }();
 
-void initalizePSQT();
+void initializePSQT();

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "clock.h"
 #include "evaluate.h"
 #include "input.h"
 #include "move.h"
 #include "psqt.h"
-#include "time.h"
 #include "transposition.h"
 #include "uci.h"
 
@@ -166,7 +166,7 @@ bool hasLegalMove(Board& board) {
   UndoRecord undo;
   for (int i = 0; i < count; i++) {
     applyMove(board, moves[i], undo);
-    const bool legal = isNotInCheck(board, !board.sideToMove);
+    const bool legal = !inCheck(board, !board.sideToMove);
     revertMove(board, moves[i], undo);
     if (legal) return true;
   }
@@ -289,7 +289,7 @@ int quiescenceSearch(Board& board, int alpha, int beta, int height) {
 
     assert(board.historyLength < KEY_HISTORY_SIZE);
     applyMove(board, m, undo);
-    if (!isNotInCheck(board, !board.sideToMove)) {
+    if (inCheck(board, !board.sideToMove)) {
       revertMove(board, m, undo);
       continue;
     }
@@ -317,17 +317,17 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   // Fifty moves without a capture or a pawn move: a draw, unless the move
   // that got here mated.
   if (board.halfmoveClock >= FIFTY_MOVE_PLIES) {
-    return !isNotInCheck(board, side) && !hasLegalMove(board) ? height - MATE_SCORE : 0;
+    return inCheck(board, side) && !hasLegalMove(board) ? height - MATE_SCORE : 0;
   }
-  bool inCheck = false;
+  bool checked = false;
   bool extendedAtHorizon = false;
   // Killer rows end at the last height; a line of checks that long is cut
   // off like the horizon (quiescence only evaluates there).
   if (height >= KILLER_HEIGHTS) return quiescenceSearch(board, alpha, beta, height);
   if (depth <= 0) {
-    if (isNotInCheck(board, side)) return quiescenceSearch(board, alpha, beta, height);
+    if (!inCheck(board, side)) return quiescenceSearch(board, alpha, beta, height);
     depth += 1;
-    inCheck = true;
+    checked = true;
     extendedAtHorizon = true;
   }
 
@@ -352,19 +352,19 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
     }
   }
 
-  if (!extendedAtHorizon) inCheck = !isNotInCheck(board, side);
+  if (!extendedAtHorizon) checked = inCheck(board, side);
 
   int staticEval = 0;
   if (nodeType != PVNODE) {
     staticEval = evaluateBoard(board, PTable);
-    if (depth <= 3 && !inCheck) {
+    if (depth <= 3 && !checked) {
       const int v = staticEval - 115 * depth;
       if (v > beta) return v;
     }
   }
 
   const int n = board.historyLength;
-  if (depth > 1 && nodeType != PVNODE && !inCheck && canDoNull(board) &&
+  if (depth > 1 && nodeType != PVNODE && !checked && canDoNull(board) &&
       !(n > 0 && board.keyHistory[n - 1] == NULL_MOVE_MARKER) && staticEval >= beta) {
     assert(n < KEY_HISTORY_SIZE);
     // Passing is no capture or pawn move: the clock runs on as for any quiet move.
@@ -395,20 +395,20 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   genAllMoves(board, moves, count);
   evaluateMoves(board, values, moves, count, height, tableMove);
 
-  if (inCheck && !extendedAtHorizon && (nodeType == PVNODE || depth <= 6)) depth++;
+  if (checked && !extendedAtHorizon && (nodeType == PVNODE || depth <= 6)) depth++;
 
   int best = -INFINITE_SCORE;
   Move bestMove = 0;
   int a = alpha;
   int searched = 0;
   int futilityValue = FUTILITY_UNSET;
-  const bool futilityAllowed = depth <= 8 && !inCheck;
-  const bool reductionsAllowed = !inCheck && nodeType != PVNODE;
+  const bool futilityAllowed = depth <= 8 && !checked;
+  const bool reductionsAllowed = !checked && nodeType != PVNODE;
   Move searchedMoves[MAX_MOVES];
   UndoRecord undo;
   // A searched position has its king (setup refuses one without).
   const Bitboard exposing =
-      inCheck
+      checked
           ? ~Bitboard{0}
           : pinnedAndKing(board, side, getLsbIndex(board.typeBitboards[KING] & board.colourBitboards[side]));
 
@@ -424,7 +424,7 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
 
     assert(board.historyLength < KEY_HISTORY_SIZE);
     applyMove(board, m, undo);
-    if (mayExposeKing(m, exposing) && !isNotInCheck(board, !board.sideToMove)) {
+    if (mayExposeKing(m, exposing) && inCheck(board, !board.sideToMove)) {
       revertMove(board, m, undo);
       continue;
     }
@@ -432,7 +432,7 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
 
     int newDepth = depth - 1;
     if (searched > 4 && depth > 2 && reductionsAllowed && normal && undo.capturedPiece == EMPTY &&
-        HistoryGood[m] * 100 / HistoryTotal[m] <= 79 && isNotInCheck(board, board.sideToMove)) {
+        HistoryGood[m] * 100 / HistoryTotal[m] <= 79 && !inCheck(board, board.sideToMove)) {
       newDepth = searched <= 11 ? depth - 2 : depth - 3;
     }
 
@@ -462,7 +462,7 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
     }
   }
 
-  if (searched == 0) return inCheck ? height - MATE_SCORE : 0;
+  if (searched == 0) return checked ? height - MATE_SCORE : 0;
 
   updateHistory(best, beta, bestMove, searchedMoves, searched);
 
@@ -485,7 +485,7 @@ int rootSearch(Board& board, RootMoveList& list, int alpha, int beta, int depth)
     const Move m = list.moves[j];
     const std::int64_t nodesBefore = TotalNodes;
     applyMove(board, m, undo);
-    if (!isNotInCheck(board, !board.sideToMove)) {
+    if (inCheck(board, !board.sideToMove)) {
       revertMove(board, m, undo);
       list.values[j] = ILLEGAL_ROOT_VALUE;
       continue;
@@ -618,7 +618,7 @@ Move getBestMove(SearchRequest& request) {
   TotalNodes = 0;
   EvaluatingPlayer = board.sideToMove;
   if (!ageTranspositionTable(Table)) failAllocation("transposition table");
-  if (!initalizePawnTable(PTable)) failAllocation("pawn table");
+  if (!initializePawnTable(PTable)) failAllocation("pawn table");
   beginSearch(request);
   // A stop or isready may already wait behind the go line.
   hearInput();
@@ -647,7 +647,7 @@ Move getBestMove(SearchRequest& request) {
     lineLength = list.bestMove != 0 ? Pv.length[0] : 0;
     std::copy_n(Pv.moves[0].begin(), lineLength, line.begin());
     // No legal move at the root: checkmate, or stalemate, which is a draw.
-    if (list.bestMove == 0) score = isNotInCheck(board, board.sideToMove) ? 0 : -MATE_SCORE;
+    if (list.bestMove == 0) score = !inCheck(board, board.sideToMove) ? 0 : -MATE_SCORE;
     printInfo(request, depth, score, line.data(), lineLength);
     if (InputArrived.load(std::memory_order_relaxed)) hearInput();
     if (Stop.stopRequested) break;
@@ -664,7 +664,7 @@ Move getBestMove(SearchRequest& request) {
   Stop.armed = false;
   waitForStop(request);
 
-  destoryPawnTable(PTable);
+  destroyPawnTable(PTable);
   request.ponderMove = lineLength >= 2 ? line[1] : 0;
   return lineLength >= 1 ? line[0] : 0;
 }

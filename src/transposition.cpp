@@ -104,7 +104,7 @@ void zeroLarge(void* block, std::size_t bytes) {
 
 }  // namespace
 
-bool initalizeTranspositionTable(TranspositionTable& table, int size) {
+bool initializeTranspositionTable(TranspositionTable& table, int size) {
   if (size == table.keySize && table.buckets != nullptr) {
     table.generation = static_cast<std::uint8_t>((table.generation + 1) & 31);
     return true;
@@ -121,7 +121,7 @@ bool initalizeTranspositionTable(TranspositionTable& table, int size) {
     destroyTranspositionTable(table);
     block = allocateZeroed(bytes);
     if (block == nullptr) {
-      (void)initalizeTranspositionTable(table, oldSize);
+      (void)initializeTranspositionTable(table, oldSize);
       return false;
     }
   }
@@ -146,7 +146,7 @@ bool resizeTranspositionTable(TranspositionTable& table, std::size_t mib) {
   const int size = tableKeySizeForMib(mib);
   if (size < 0) return false;
   if (size == table.keySize && table.buckets != nullptr) return true;
-  return initalizeTranspositionTable(table, size);
+  return initializeTranspositionTable(table, size);
 }
 
 std::size_t transpositionTableMib(const TranspositionTable& table) {
@@ -154,7 +154,7 @@ std::size_t transpositionTableMib(const TranspositionTable& table) {
 }
 
 bool ageTranspositionTable(TranspositionTable& table) {
-  if (table.buckets == nullptr && !initalizeTranspositionTable(table, TABLE_KEY_SIZE)) return false;
+  if (table.buckets == nullptr && !initializeTranspositionTable(table, TABLE_KEY_SIZE)) return false;
   table.generation = static_cast<std::uint8_t>((table.generation + 1) & 31);
   return true;
 }
@@ -241,12 +241,12 @@ void dumpTranspositionTable(const TranspositionTable& table) {
   std::fflush(stdout);
 }
 
-bool initalizePawnTable(PawnTable& table) {
+bool initializePawnTable(PawnTable& table) {
   table.entries = static_cast<PawnEntry*>(std::calloc(PAWN_TABLE_ENTRIES, sizeof(PawnEntry)));
   return table.entries != nullptr;
 }
 
-void destoryPawnTable(PawnTable& table) {
+void destroyPawnTable(PawnTable& table) {
   std::free(table.entries);
   table.entries = nullptr;
 }

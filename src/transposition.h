@@ -57,7 +57,7 @@ extern TranspositionTable Table;
 // here, so that no search meets a first-touch fault. Returns false when the
 // array cannot be allocated: the table keeps its old size, emptied (the old
 // array makes room for a last try).
-[[nodiscard]] bool initalizeTranspositionTable(TranspositionTable& table, int size);
+[[nodiscard]] bool initializeTranspositionTable(TranspositionTable& table, int size);
 // log2 of the bucket count of a table of mib MiB: the most 32-byte buckets,
 // a power of two, that fit in it (-1 outside TABLE_MIN_MIB..TABLE_MAX_MIB).
 [[nodiscard]] int tableKeySizeForMib(std::size_t mib);
@@ -95,8 +95,8 @@ struct PawnTable {
 extern PawnTable PTable;
 
 // Returns false when the entries cannot be allocated.
-[[nodiscard]] bool initalizePawnTable(PawnTable& table);
-void destoryPawnTable(PawnTable& table);
+[[nodiscard]] bool initializePawnTable(PawnTable& table);
+void destroyPawnTable(PawnTable& table);
 
 [[nodiscard]] inline PawnEntry* getPawnEntry(PawnTable& table, std::uint64_t pawnHash) {
   PawnEntry* entry = &table.entries[pawnHash >> 48];

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "clock.h"
 #include "input.h"
 #include "move.h"
 #include "movegen.h"
 #include "options.h"
 #include "search.h"
-#include "time.h"
 #include "transposition.h"
 
 namespace {
@@ -49,7 +49,7 @@ void trimHistory(Board& board) {
 [[nodiscard]] bool isLegal(Board& board, Move move) {
   UndoRecord undo;
   applyMove(board, move, undo);
-  const bool legal = isNotInCheck(board, !board.sideToMove);
+  const bool legal = !inCheck(board, !board.sideToMove);
   revertMove(board, move, undo);
   return legal;
 }
@@ -68,7 +68,7 @@ std::string playMoveList(Board& board, std::string_view line) {
     if (move == 0) return "no legal move '" + std::string(token) + "' in this position";
     UndoRecord undo;
     applyMove(board, move, undo);
-    if (!isNotInCheck(board, !board.sideToMove))
+    if (inCheck(board, !board.sideToMove))
       return "illegal move '" + std::string(token) + "': it leaves the king in check";
     trimHistory(board);
     while (pos < line.size() && line[pos] == ' ') pos++;
@@ -128,7 +128,7 @@ std::string setupPosition(Board& board, std::string_view rawLine) {
       fen = fen.substr(0, movesAt);
     if (const char* problem = setupFromFen(board, fen)) return std::string("unusable position: ") + problem;
   } else if (stringContains(line, "startpos")) {
-    initalizeBoard(board, START_FEN);
+    initializeBoard(board, START_FEN);
   } else {
     return "position needs 'startpos' or 'fen'";
   }
@@ -174,8 +174,8 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
 
 void uciLoop() {
   static SearchRequest request;
-  initalizeBoard(request.board, START_FEN);
-  if (!initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) {
+  initializeBoard(request.board, START_FEN);
+  if (!initializeTranspositionTable(Table, TABLE_KEY_SIZE)) {
     std::fputs("cannot allocate the transposition table\n", stderr);
     exitProcess();
   }

@@ -31,8 +31,8 @@ EMSCRIPTEN_KEEPALIVE int varnock_start() {
     std::fputs("the engine has ended; start a new one\n", stderr);
     return 0;
   }
-  initalizeBoard(Request.board, START_FEN);
-  if (!initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) {
+  initializeBoard(Request.board, START_FEN);
+  if (!initializeTranspositionTable(Table, TABLE_KEY_SIZE)) {
     std::fputs("cannot allocate the transposition table\n", stderr);
     State = EngineState::Ended;
     return 0;

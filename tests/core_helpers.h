@@ -20,7 +20,7 @@
 // A board on the heap (it is large), set up from fen.
 inline std::unique_ptr<Board> boardFromFen(std::string_view fen) {
   auto board = std::make_unique<Board>();
-  initalizeBoard(*board, fen);
+  initializeBoard(*board, fen);
   return board;
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 void buildTables() {
   Board board{};
-  initalizeBoard(board, START_FEN);
+  initializeBoard(board, START_FEN);
 }
 
 // Random boards of every density, so that counts and lowest bits are tried

@@ -23,15 +23,15 @@ namespace {
 
 class Evaluation : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(initalizePawnTable(table)); }
-  void TearDown() override { destoryPawnTable(table); }
+  void SetUp() override { ASSERT_TRUE(initializePawnTable(table)); }
+  void TearDown() override { destroyPawnTable(table); }
 
   int evaluate(const char* fen) {
-    initalizeBoard(board, fen);
+    initializeBoard(board, fen);
     return evaluateBoard(board, table);
   }
   EvalTrace traced(const char* fen) {
-    initalizeBoard(board, fen);
+    initializeBoard(board, fen);
     EvalTrace trace;
     const int score = evaluateBoardTraced(board, table, trace);
     EXPECT_EQ(score, evaluateBoard(board, table)) << fen;
@@ -156,7 +156,7 @@ TEST_F(Evaluation, CastlingBonus) {
   EXPECT_EQ(trace.side[WHITE][TERM_CASTLING][0], 10);
   EXPECT_EQ(trace.side[BLACK][TERM_CASTLING][1], 10);
 
-  initalizeBoard(board, "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 0 1");
+  initializeBoard(board, "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 0 1");
   EXPECT_EQ(evaluateBoardTraced(board, table, trace), evaluateBoard(board, table));
   EXPECT_EQ(trace.side[WHITE][TERM_CASTLING][0], 0);
   board.castled[WHITE] = 1;
@@ -200,7 +200,7 @@ TEST_F(Evaluation, PhaseIsRoundedAndNotClamped) {
 // Every count that indexes a weight table stays inside it, on any board: the
 // attack sets can never hold more squares than the tables have entries for.
 TEST_F(Evaluation, MobilityCountsFitTheirTables) {
-  initalizeBoard(board, START_FEN);  // builds the attack tables
+  initializeBoard(board, START_FEN);  // builds the attack tables
   std::mt19937_64 random(7);
   for (int s = 0; s < 64; s++) {
     EXPECT_LT(popcount(KnightMap[s]), static_cast<int>(KnightMobility[0].size())) << s;
@@ -299,12 +299,12 @@ TEST_F(Evaluation, ColourMirrorScoresTheSame) {
 
   for (const char* start : starts) {
     for (int game = 0; game < 8; game++) {
-      initalizeBoard(board, start);
+      initializeBoard(board, start);
       for (int ply = 0; ply < 120; ply++) {
         const std::string mirrorFen = writeFen(board, true);
-        initalizeBoard(*mirror, mirrorFen);
+        initializeBoard(*mirror, mirrorFen);
         mirror->castled = {board.castled[BLACK], board.castled[WHITE]};
-        initalizeBoard(*copy, writeFen(board, false));
+        initializeBoard(*copy, writeFen(board, false));
         copy->castled = board.castled;
         // The incremental sums the evaluation reads match a fresh setup.
         ASSERT_EQ(board.openingScore, copy->openingScore) << writeFen(board, false);
@@ -342,7 +342,7 @@ TEST_F(Evaluation, ColourMirrorScoresTheSame) {
           UndoRecord undo;
           const int mover = board.sideToMove;
           applyMove(board, moves[i], undo);
-          if (isNotInCheck(board, mover)) legal[legalCount++] = moves[i];
+          if (!inCheck(board, mover)) legal[legalCount++] = moves[i];
           revertMove(board, moves[i], undo);
         }
         if (legalCount == 0) break;

@@ -33,7 +33,7 @@ std::vector<std::string> legalMoves(const std::string& positionLine) {
   UndoRecord undo;
   for (int i = 0; i < count; i++) {
     applyMove(board, moves[i], undo);
-    if (isNotInCheck(board, !board.sideToMove)) {
+    if (!inCheck(board, !board.sideToMove)) {
       char text[6];
       moveToString(text, moves[i]);
       texts.emplace_back(text);

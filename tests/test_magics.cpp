@@ -233,7 +233,7 @@ TEST(Magics, SecondSetupRebuildsNothing) {
   const auto knights = KnightMap;
   const auto rookMasks = OccupancyMaskRook;
   const std::vector<Bitboard> rookEntries(MoveDatabaseRook, MoveDatabaseRook + ROOK_DATABASE_SIZE);
-  initalizeMagics();
+  initializeMagics();
   buildTables();
   EXPECT_EQ(INITIALIZED_MAGICS, 1);
   EXPECT_EQ(MoveDatabaseRook, rookDatabase);

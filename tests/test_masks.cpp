@@ -18,7 +18,7 @@ Bitboard squares(std::initializer_list<std::string_view> names) {
 
 class Masks : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { initalizeMasks(); }
+  static void SetUpTestSuite() { initializeMasks(); }
 };
 
 TEST_F(Masks, IsolatedPawnMasksAreTheNeighbouringFiles) {
@@ -73,9 +73,9 @@ TEST_F(Masks, SecondInitialisationBuildsNothing) {
   Bitboard& entry = PassedPawnMasks[WHITE][sq("e4")];
   const Bitboard kept = entry;
   entry = 0x5A;
-  initalizeMasks();
+  initializeMasks();
   Board board{};
-  initalizeBoard(board, START_FEN);
+  initializeBoard(board, START_FEN);
   const Bitboard after = entry;
   entry = kept;
   EXPECT_EQ(after, 0x5Au) << "the masks were built again";

@@ -14,7 +14,7 @@
 #include "src/movegen.h"
 #include "src/psqt.h"
 #include "src/uci.h"
-#include "src/zorbist.h"
+#include "src/zobrist.h"
 #include "tests/core_helpers.h"
 
 namespace {
@@ -25,7 +25,7 @@ constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBB
 testing::AssertionResult matchesFreshSetup(const Board& board) {
   static std::unique_ptr<Board> fresh = std::make_unique<Board>();
   const std::string fen = boardToFen(board);
-  initalizeBoard(*fresh, fen);
+  initializeBoard(*fresh, fen);
   auto differ = [&](const char* field) {
     return testing::AssertionFailure() << field << " differs from a fresh setup of " << fen;
   };
@@ -81,7 +81,7 @@ std::vector<Move> legalMoves(Board& board) {
   for (Move move : allMoves(board)) {
     UndoRecord undo;
     applyMove(board, move, undo);
-    if (isNotInCheck(board, !board.sideToMove)) legal.push_back(move);
+    if (!inCheck(board, !board.sideToMove)) legal.push_back(move);
     revertMove(board, move, undo);
   }
   return legal;
@@ -146,7 +146,7 @@ TEST(MakeMove, PawnDoubleStepFromTheStart) {
   const Move e2e4 = mustFind(*board, "e2e4");
   makeCheckAndTakeBack(*board, e2e4, [](const Board& before, const Board& after, const UndoRecord& undo) {
     EXPECT_EQ(after.enPassantSquare, 20);
-    EXPECT_EQ(after.positionHash ^ before.positionHash, ZorbistKeys[0][12] ^ ZorbistKeys[0][28]);
+    EXPECT_EQ(after.positionHash ^ before.positionHash, ZobristKeys[0][12] ^ ZobristKeys[0][28]);
     EXPECT_EQ(after.pawnHash ^ before.pawnHash, PawnKeys[0][12] ^ PawnKeys[0][28]);
     EXPECT_EQ(after.keyHistory[0], before.positionHash);
     EXPECT_EQ(after.historyLength, 1);
@@ -382,7 +382,7 @@ TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
             if (moveKind(move) == MOVE_PROMOTION) capturingPromotions++;
           }
           makeCheckAndTakeBack(*board, move, [&](const Board&, const Board& after, const UndoRecord&) {
-            if (isNotInCheck(after, !after.sideToMove)) legal.push_back(move);
+            if (!inCheck(after, !after.sideToMove)) legal.push_back(move);
           });
           if (HasFailure()) return;
         }

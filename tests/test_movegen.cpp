@@ -79,7 +79,7 @@ void visitTree(Board& board, int depth, const std::function<void(Board&)>& visit
   for (Move move : allMoves(board)) {
     UndoRecord undo;
     applyMove(board, move, undo);
-    if (isNotInCheck(board, !board.sideToMove)) visitTree(board, depth - 1, visit);
+    if (!inCheck(board, !board.sideToMove)) visitTree(board, depth - 1, visit);
     revertMove(board, move, undo);
   }
 }
@@ -303,11 +303,11 @@ TEST(MoveGen, NonQuietIsTheNonQuietPartOfAllMovesInOrder) {
 
 TEST(MoveGen, IsNotInCheck) {
   auto start = boardFromFen(START_FEN);
-  EXPECT_EQ(isNotInCheck(*start, WHITE), 1);
-  EXPECT_EQ(isNotInCheck(*start, BLACK), 1);
+  EXPECT_FALSE(inCheck(*start, WHITE));
+  EXPECT_FALSE(inCheck(*start, BLACK));
   auto checked = boardFromFen("4k3/4R3/8/8/8/8/8/4K3 b - - 0 1");
-  EXPECT_EQ(isNotInCheck(*checked, BLACK), 0);
-  EXPECT_EQ(isNotInCheck(*checked, WHITE), 1);
+  EXPECT_TRUE(inCheck(*checked, BLACK));
+  EXPECT_FALSE(inCheck(*checked, WHITE));
 
   // The bishop on e2 is pinned: its moves leave the king attacked, the king's do not.
   auto pinned = boardFromFen("4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1");
@@ -316,7 +316,7 @@ TEST(MoveGen, IsNotInCheck) {
     UndoRecord undo;
     applyMove(*pinned, move, undo);
     const bool bishopMove = moveFrom(move) == 12;
-    EXPECT_EQ(isNotInCheck(*pinned, WHITE), bishopMove ? 0 : 1) << moveText(move);
+    EXPECT_EQ(inCheck(*pinned, WHITE), bishopMove) << moveText(move);
     (bishopMove ? illegal : legal)++;
     revertMove(*pinned, move, undo);
   }

@@ -27,7 +27,7 @@ struct Ordering : ::testing::Test {
     for (auto& row : KillerMoves) row = {0, 0};
   }
   void score(const char* fen, int height = 0, Move tableMove = 0) {
-    initalizeBoard(board, fen);
+    initializeBoard(board, fen);
     count = 0;
     genAllMoves(board, moves, count);
     evaluateMoves(board, values, moves, count, height, tableMove);

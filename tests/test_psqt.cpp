@@ -35,7 +35,7 @@ TEST(Psqt, Figures) {
 
 TEST(Psqt, Shape) {
   buildTables();
-  EXPECT_EQ(INITALIZED_PSQT, 1);
+  EXPECT_EQ(INITIALIZED_PSQT, 1);
   for (int code = 0; code < 32; code++) {
     for (int s = 0; s < 64; s++) {
       if (!isPieceRow(code)) {
@@ -86,7 +86,7 @@ TEST(Psqt, SecondInitialisationBuildsNothing) {
   int& entry = PSQTendgame[makePiece(QUEEN, WHITE)][27];
   const int kept = entry;
   entry = -12345;
-  initalizePSQT();
+  initializePSQT();
   buildTables();
   const int after = entry;
   entry = kept;

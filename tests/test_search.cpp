@@ -10,11 +10,11 @@
 #include <string>
 
 #include "src/board.h"
+#include "src/clock.h"
 #include "src/evaluate.h"
 #include "src/move.h"
 #include "src/movegen.h"
 #include "src/search.h"
-#include "src/time.h"
 #include "src/transposition.h"
 #include "src/uci.h"
 #include "tests/core_helpers.h"
@@ -59,7 +59,7 @@ constexpr const char* QUEEN_UP = "4k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 
 // A clean slate, as for the first search of a fresh engine.
 void resetSearchState() {
   if (Table.keySize != TABLE_KEY_SIZE) {
-    ASSERT_TRUE(initalizeTranspositionTable(Table, TABLE_KEY_SIZE));
+    ASSERT_TRUE(initializeTranspositionTable(Table, TABLE_KEY_SIZE));
   }
   clearTranspositionTable(Table);
   for (auto& row : KillerMoves) row = {0, 0};
@@ -73,16 +73,16 @@ struct Search : ::testing::Test {
 
   void SetUp() override {
     resetSearchState();
-    ASSERT_TRUE(initalizePawnTable(PTable));
+    ASSERT_TRUE(initializePawnTable(PTable));
     Info = &Request;
     Request.timed = 0;
     Request.depthLimited = 0;
     setup(START_FEN);
   }
-  void TearDown() override { destoryPawnTable(PTable); }
+  void TearDown() override { destroyPawnTable(PTable); }
 
   void setup(const char* fen) {
-    initalizeBoard(board, fen);
+    initializeBoard(board, fen);
     EvaluatingPlayer = board.sideToMove;
   }
   void position(const std::string& line) {
@@ -100,7 +100,7 @@ struct Search : ::testing::Test {
   // The whole search to depth, as a go command runs it; the table and the
   // killers stay as it leaves them.
   Answer searchToDepth(int depth) {
-    destoryPawnTable(PTable);
+    destroyPawnTable(PTable);
     Request.timed = 0;
     Request.depthLimited = 1;
     Request.depthLimit = depth;
@@ -108,7 +108,7 @@ struct Search : ::testing::Test {
     testing::internal::CaptureStdout();
     const Move move = getBestMove(Request);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(initalizePawnTable(PTable));
+    EXPECT_TRUE(initializePawnTable(PTable));
     const std::size_t at = out.rfind(" score ");
     EXPECT_NE(at, std::string::npos) << out;
     if (at == std::string::npos) return {move, 0};
@@ -243,7 +243,7 @@ TEST(SearchRules, CanDoNullNeedsAPieceBesidesKingAndPawns) {
   };
   static Board board;
   for (const Case& c : cases) {
-    initalizeBoard(board, c.fen);
+    initializeBoard(board, c.fen);
     EXPECT_EQ(canDoNull(board), c.expected) << c.fen;
   }
 }
@@ -262,7 +262,7 @@ struct Iteration {
 Iteration iterate(const char* fen, int depth, int previousScore,
                   std::initializer_list<std::pair<int, int>> windows) {
   resetSearchState();
-  initalizeBoard(Request.board, fen);
+  initializeBoard(Request.board, fen);
   EvaluatingPlayer = Request.board.sideToMove;
   Iteration result{};
   genAllMoves(Request.board, result.list.moves.data(), result.list.size);
@@ -353,7 +353,7 @@ TEST_F(Search, RootValuesRecordHowEachMoveFared) {
 
 // Checkmate at the root scores the mate bound, stalemate a draw.
 TEST_F(Search, NoLegalRootMoveAnswersTheNullMove) {
-  destoryPawnTable(PTable);
+  destroyPawnTable(PTable);
   struct Case {
     const char* fen;
     const char* score;
@@ -374,14 +374,14 @@ TEST_F(Search, NoLegalRootMoveAnswersTheNullMove) {
         std::string(" seldepth 0 score ") + c.score + " nodes 0 nps 0 hashfull 0 time T pv 0000\n";
     EXPECT_EQ(out, "info depth 1" + tail + "info depth 2" + tail + "info depth 3" + tail) << c.fen;
   }
-  ASSERT_TRUE(initalizePawnTable(PTable));
+  ASSERT_TRUE(initializePawnTable(PTable));
 }
 
 // However spent the clock, the first iteration is searched whole (here it
 // takes the rook rather than play the first legal move), and the next one,
 // cut at once, prints nothing.
 TEST_F(Search, SpentClockStillCompletesTheFirstIteration) {
-  destoryPawnTable(PTable);
+  destroyPawnTable(PTable);
   setup("4k3/8/8/8/8/8/3r4/4K3 w - - 0 1");  // e1d1 comes first but is illegal; e1f1 next
   Request.timed = 1;
   Request.startTime = getRealTime();
@@ -398,11 +398,11 @@ TEST_F(Search, SpentClockStillCompletesTheFirstIteration) {
   EXPECT_NE(out.find(" pv e1d2\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("info depth 2"), std::string::npos) << out;
   EXPECT_EQ(Request.timed, 1) << "the request's limits are left as they were";
-  ASSERT_TRUE(initalizePawnTable(PTable));
+  ASSERT_TRUE(initializePawnTable(PTable));
 }
 
 TEST_F(Search, SearchAllocatesNothingAndLeavesTheBoardAsFound) {
-  destoryPawnTable(PTable);
+  destroyPawnTable(PTable);
   position("position startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6");
   Request.depthLimited = 1;
   Request.depthLimit = 7;
@@ -433,7 +433,7 @@ TEST_F(Search, SearchAllocatesNothingAndLeavesTheBoardAsFound) {
   EXPECT_TRUE(std::equal(board.keyHistory.begin(), board.keyHistory.begin() + board.historyLength,
                          before.keyHistory.begin()));
   EXPECT_EQ(PTable.entries, nullptr) << "the pawn table lives for one search";
-  ASSERT_TRUE(initalizePawnTable(PTable));
+  ASSERT_TRUE(initializePawnTable(PTable));
 }
 
 // Fifty moves without a capture or a pawn move draw, below the root, unless
@@ -580,7 +580,7 @@ TEST_F(Search, RookEndingAnnouncesAMateAndCountsItDown) {
       mated = !hasLegalMove(board);
     }
     EXPECT_TRUE(mated) << c.fen << line;
-    EXPECT_FALSE(isNotInCheck(board, board.sideToMove)) << "mate, not stalemate:" << line;
+    EXPECT_TRUE(inCheck(board, board.sideToMove)) << "mate, not stalemate:" << line;
     EXPECT_EQ(lastDistance, 1) << line;
   }
 }

@@ -1,10 +1,10 @@
-#include "zorbist.h"
+#include "zobrist.h"
 
 #include "board.h"
 
-KeyTable ZorbistKeys{};
+KeyTable ZobristKeys{};
 KeyTable PawnKeys{};
-int INITALIZED_ZORBIST = 0;
+int INITIALIZED_ZOBRIST = 0;
 
 namespace {
 
@@ -28,18 +28,18 @@ std::uint64_t genRandomBitstring() {
   return key;
 }
 
-void initalizeZorbist() {
-  if (INITALIZED_ZORBIST) return;
+void initializeZobrist() {
+  if (INITIALIZED_ZOBRIST) return;
   seedGenerator(0);
-  ZorbistKeys = {};
+  ZobristKeys = {};
   PawnKeys = {};
   for (int type = PAWN; type <= KING; type++) {
     for (int square = 0; square < 64; square++) {
-      ZorbistKeys[makePiece(type, WHITE)][square] = genRandomBitstring();
-      ZorbistKeys[makePiece(type, BLACK)][square] = genRandomBitstring();
+      ZobristKeys[makePiece(type, WHITE)][square] = genRandomBitstring();
+      ZobristKeys[makePiece(type, BLACK)][square] = genRandomBitstring();
     }
   }
-  PawnKeys[makePiece(PAWN, WHITE)] = ZorbistKeys[makePiece(PAWN, WHITE)];
-  PawnKeys[makePiece(PAWN, BLACK)] = ZorbistKeys[makePiece(PAWN, BLACK)];
-  INITALIZED_ZORBIST = 1;
+  PawnKeys[makePiece(PAWN, WHITE)] = ZobristKeys[makePiece(PAWN, WHITE)];
+  PawnKeys[makePiece(PAWN, BLACK)] = ZobristKeys[makePiece(PAWN, BLACK)];
+  INITIALIZED_ZOBRIST = 1;
 }

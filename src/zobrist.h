@@ -5,11 +5,11 @@
 
 using KeyTable = std::array<std::array<std::uint64_t, 64>, 32>;
 
-extern KeyTable ZorbistKeys;
+extern KeyTable ZobristKeys;
 extern KeyTable PawnKeys;
-extern int INITALIZED_ZORBIST;
+extern int INITIALIZED_ZOBRIST;
 
-void initalizeZorbist();
+void initializeZobrist();
 
 // Next key from the engine's own generator, so every platform draws the same keys.
 [[nodiscard]] std::uint64_t genRandomBitstring();
