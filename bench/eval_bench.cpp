@@ -11,6 +11,7 @@
 
 #include "src/board.h"
 #include "src/evaluate.h"
+#include "src/magics.h"
 #include "src/transposition.h"
 
 // g++ takes the replaced operators below for a malloc/delete mismatch.
@@ -60,6 +61,7 @@ struct Fixture {
   PawnTable table{};
 
   Fixture() : boards(new Board[POSITIONS.size()]) {
+    initializeMagics();
     for (std::size_t i = 0; i < POSITIONS.size(); i++) {
       initializeBoard(boards[i], POSITIONS[i]);
       if (const char* problem = positionProblem(boards[i])) {

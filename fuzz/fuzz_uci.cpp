@@ -20,6 +20,7 @@
 
 #include "src/board.h"
 #include "src/clock.h"
+#include "src/magics.h"
 #include "src/search.h"
 #include "src/transposition.h"
 #include "src/uci.h"
@@ -78,6 +79,7 @@ bool boundedGo(std::string_view line, int& searches) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  initializeMagics();
   initializeBoard(Request.board, START_FEN);
   ensureTable();
   return 0;

@@ -4,8 +4,6 @@
 #include <cstdio>
 
 #include "bitutils.h"
-#include "magics.h"
-#include "masks.h"
 #include "move.h"
 #include "movegen.h"
 #include "psqt.h"
@@ -82,11 +80,6 @@ int plausibleEnPassantSquare(const Board& board, int square) {
 }  // namespace
 
 void initializeBoard(Board& board, std::string_view fen) {
-  initializeMagics();
-  initializeZobrist();
-  initializePSQT();
-  initializeMasks();
-
   FenFields fields{fen};
   const std::string_view placement = fields.next();
 
@@ -116,10 +109,10 @@ void initializeBoard(Board& board, std::string_view fen) {
 
   board.castlingRights = 0;
   for (const char c : fields.next()) {
-    if (c == 'K') board.castlingRights |= 1;
-    if (c == 'Q') board.castlingRights |= 2;
-    if (c == 'k') board.castlingRights |= 4;
-    if (c == 'q') board.castlingRights |= 8;
+    if (c == 'K') board.castlingRights |= WHITE_KINGSIDE;
+    if (c == 'Q') board.castlingRights |= WHITE_QUEENSIDE;
+    if (c == 'k') board.castlingRights |= BLACK_KINGSIDE;
+    if (c == 'q') board.castlingRights |= BLACK_QUEENSIDE;
   }
 
   int enPassant = -1;
@@ -154,8 +147,8 @@ void initializeBoard(Board& board, std::string_view fen) {
 
   // A castling right stands for the king on its home square; without the king
   // there, castling would conjure a second one.
-  if (board.mailbox[4] != makePiece(KING, WHITE)) board.castlingRights &= ~3;
-  if (board.mailbox[60] != makePiece(KING, BLACK)) board.castlingRights &= ~12;
+  if (board.mailbox[E1] != makePiece(KING, WHITE)) board.castlingRights &= ~WHITE_CASTLING;
+  if (board.mailbox[E8] != makePiece(KING, BLACK)) board.castlingRights &= ~BLACK_CASTLING;
   board.enPassantSquare = plausibleEnPassantSquare(board, enPassant);
 
   board.historyLength = 0;

@@ -5,30 +5,7 @@
 #include <string_view>
 
 #include "bitboards.h"
-
-using Move = std::uint16_t;
-
-inline constexpr int WHITE = 0;
-inline constexpr int BLACK = 1;
-
-inline constexpr int PAWN = 0;
-inline constexpr int KNIGHT = 1;
-inline constexpr int BISHOP = 2;
-inline constexpr int ROOK = 3;
-inline constexpr int QUEEN = 4;
-inline constexpr int KING = 5;
-
-inline constexpr int EMPTY = 26;
-
-inline constexpr int MOVE_NORMAL = 0x0000;
-inline constexpr int MOVE_CASTLE = 0x1000;
-inline constexpr int MOVE_ENPASSANT = 0x2000;
-inline constexpr int MOVE_PROMOTION = 0x3000;
-
-inline constexpr int PROMO_KNIGHT = 0;
-inline constexpr int PROMO_BISHOP = 1;
-inline constexpr int PROMO_ROOK = 2;
-inline constexpr int PROMO_QUEEN = 3;
+#include "types.h"
 
 inline constexpr int KEY_HISTORY_SIZE = 2048;
 // Entries the search may add on top of a position's move list: one per ply of
@@ -41,18 +18,6 @@ static_assert(SEARCH_HISTORY_ROOM < KEY_HISTORY_SIZE);
 inline constexpr int HALFMOVE_CLOCK_CAP = 9999;
 
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-[[nodiscard]] constexpr int makePiece(int type, int colour) { return type * 4 + colour; }
-[[nodiscard]] constexpr int pieceType(int code) { return code >> 2; }
-[[nodiscard]] constexpr int pieceColour(int code) { return code & 3; }
-
-[[nodiscard]] constexpr int moveFrom(Move move) { return move & 63; }
-[[nodiscard]] constexpr int moveTo(Move move) { return (move >> 6) & 63; }
-[[nodiscard]] constexpr int moveKind(Move move) { return move & 0x3000; }
-[[nodiscard]] constexpr int movePromotion(Move move) { return move >> 14; }
-[[nodiscard]] constexpr Move makeMove(int from, int to, int kind = MOVE_NORMAL, int promotion = 0) {
-  return static_cast<Move>(from | (to << 6) | kind | (promotion << 14));
-}
 
 struct Board {
   std::array<int, 64> mailbox;

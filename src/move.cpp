@@ -71,7 +71,7 @@ namespace {
       break;
     }
     default: {  // MOVE_PROMOTION
-      const int promotedType = movePromotion(move) + 1;
+      const int promotedType = promotionType(move);
       const int promoted = makePiece(promotedType, side);
       const int pawn = board.mailbox[from];
       const int captured = board.mailbox[to];
@@ -136,7 +136,7 @@ namespace {
       board.colourBitboards[side] ^= fromBit | toBit;
       board.colourBitboards[pieceColour(captured)] ^= toBit;
       board.typeBitboards[PAWN] ^= fromBit;
-      board.typeBitboards[movePromotion(move) + 1] ^= toBit;
+      board.typeBitboards[promotionType(move)] ^= toBit;
       board.typeBitboards[pieceType(captured)] ^= toBit;
       board.mailbox[to] = captured;
       board.mailbox[from] = makePiece(PAWN, side);

@@ -14,7 +14,7 @@ constexpr int PIECE_ROOM = 28;
 inline void addTargets(Move* moves, int& count, int from, Bitboard targets) {
   while (targets) {
     const int to = getLsbIndex(targets);
-    moves[count++] = static_cast<Move>(from | (to << 6));
+    moves[count++] = makeMove(from, to);
     targets &= targets - 1;
   }
 }
@@ -23,7 +23,7 @@ inline void addTargets(Move* moves, int& count, int from, Bitboard targets) {
 inline void addPawnMoves(Move* moves, int& count, Bitboard targets, int offset) {
   while (targets) {
     const int to = getLsbIndex(targets);
-    moves[count++] = static_cast<Move>((to - offset) | (to << 6));
+    moves[count++] = makeMove(to - offset, to);
     targets &= targets - 1;
   }
 }
@@ -31,11 +31,11 @@ inline void addPawnMoves(Move* moves, int& count, Bitboard targets, int offset) 
 inline void addPromotions(Move* moves, int& count, Bitboard targets, int offset) {
   while (targets) {
     const int to = getLsbIndex(targets);
-    const int base = (to - offset) | (to << 6);
-    moves[count++] = static_cast<Move>(base | 0xF000);
-    moves[count++] = static_cast<Move>(base | 0xB000);
-    moves[count++] = static_cast<Move>(base | 0x7000);
-    moves[count++] = static_cast<Move>(base | 0x3000);
+    const int from = to - offset;
+    moves[count++] = makeMove(from, to, MOVE_PROMOTION, PROMO_QUEEN);
+    moves[count++] = makeMove(from, to, MOVE_PROMOTION, PROMO_ROOK);
+    moves[count++] = makeMove(from, to, MOVE_PROMOTION, PROMO_BISHOP);
+    moves[count++] = makeMove(from, to, MOVE_PROMOTION, PROMO_KNIGHT);
     targets &= targets - 1;
   }
 }
@@ -45,15 +45,15 @@ inline void addEnPassant(const Board& board, Move* moves, int& count) {
   if (board.sideToMove == WHITE) {
     if (e > 39) {
       if (e != 47 && board.mailbox[e - 7] == makePiece(PAWN, WHITE))
-        moves[count++] = static_cast<Move>((e - 7) | (e << 6) | MOVE_ENPASSANT);
+        moves[count++] = makeMove(e - 7, e, MOVE_ENPASSANT);
       if (e != 40 && board.mailbox[e - 9] == makePiece(PAWN, WHITE))
-        moves[count++] = static_cast<Move>((e - 9) | (e << 6) | MOVE_ENPASSANT);
+        moves[count++] = makeMove(e - 9, e, MOVE_ENPASSANT);
     }
   } else if (e >= 1 && e <= 39) {
     if (e != 16 && board.mailbox[e + 7] == makePiece(PAWN, BLACK))
-      moves[count++] = static_cast<Move>((e + 7) | (e << 6) | MOVE_ENPASSANT);
+      moves[count++] = makeMove(e + 7, e, MOVE_ENPASSANT);
     if (e != 23 && board.mailbox[e + 9] == makePiece(PAWN, BLACK))
-      moves[count++] = static_cast<Move>((e + 9) | (e << 6) | MOVE_ENPASSANT);
+      moves[count++] = makeMove(e + 9, e, MOVE_ENPASSANT);
   }
 }
 
@@ -135,19 +135,19 @@ void generate(const Board& board, Move* moves, int& count) {
     if (squareIsAttacked(board, us, k)) return;
     const int rights = board.castlingRights;
     if (us == WHITE) {
-      if (!(occupied & 0x60) && (rights & 1) && board.mailbox[7] == makePiece(ROOK, WHITE) &&
-          !squareIsAttacked(board, WHITE, 5))
-        moves[count++] = 4484;
-      if (!(occupied & 0x0E) && (rights & 2) && board.mailbox[0] == makePiece(ROOK, WHITE) &&
-          !squareIsAttacked(board, WHITE, 3))
-        moves[count++] = 4228;
+      if (!(occupied & (squareBit(F1) | squareBit(G1))) && (rights & WHITE_KINGSIDE) &&
+          board.mailbox[H1] == makePiece(ROOK, WHITE) && !squareIsAttacked(board, WHITE, F1))
+        moves[count++] = WHITE_CASTLE_KINGSIDE;
+      if (!(occupied & (squareBit(B1) | squareBit(C1) | squareBit(D1))) && (rights & WHITE_QUEENSIDE) &&
+          board.mailbox[A1] == makePiece(ROOK, WHITE) && !squareIsAttacked(board, WHITE, D1))
+        moves[count++] = WHITE_CASTLE_QUEENSIDE;
     } else {
-      if (!(occupied & 0x6000000000000000ull) && (rights & 4) &&
-          board.mailbox[63] == makePiece(ROOK, BLACK) && !squareIsAttacked(board, BLACK, 61))
-        moves[count++] = 8124;
-      if (!(occupied & 0x0E00000000000000ull) && (rights & 8) &&
-          board.mailbox[56] == makePiece(ROOK, BLACK) && !squareIsAttacked(board, BLACK, 59))
-        moves[count++] = 7868;
+      if (!(occupied & (squareBit(F8) | squareBit(G8))) && (rights & BLACK_KINGSIDE) &&
+          board.mailbox[H8] == makePiece(ROOK, BLACK) && !squareIsAttacked(board, BLACK, F8))
+        moves[count++] = BLACK_CASTLE_KINGSIDE;
+      if (!(occupied & (squareBit(B8) | squareBit(C8) | squareBit(D8))) && (rights & BLACK_QUEENSIDE) &&
+          board.mailbox[A8] == makePiece(ROOK, BLACK) && !squareIsAttacked(board, BLACK, D8))
+        moves[count++] = BLACK_CASTLE_QUEENSIDE;
     }
   }
 }

@@ -3,8 +3,6 @@
 #include "bitutils.h"
 #include "board.h"
 
-inline constexpr int MAX_MOVES = 256;
-
 // Append to moves[count...]; the caller provides MAX_MOVES entries and sets
 // count to 0. Generation stops short rather than overflow the list, which only
 // positions with far more pieces than chess allows can reach.

@@ -18,7 +18,7 @@
 SearchRequest* Info = nullptr;
 std::int64_t TotalNodes = 0;
 int EvaluatingPlayer = WHITE;
-std::array<std::array<Move, 2>, KILLER_HEIGHTS> KillerMoves{};
+std::array<std::array<Move, 2>, MAX_PLY> KillerMoves{};
 std::array<int, 65536> HistoryGood{};
 std::array<int, 65536> HistoryTotal{};
 int SelDepth = 0;
@@ -28,8 +28,8 @@ namespace {
 // The line each PV node found, by height: a node's row is its best move and
 // then the row its child left, so the root's row is the principal variation.
 struct PrincipalVariation {
-  std::array<std::array<Move, KILLER_HEIGHTS + 1>, KILLER_HEIGHTS + 1> moves;
-  std::array<int, KILLER_HEIGHTS + 2> length;
+  std::array<std::array<Move, MAX_PLY + 1>, MAX_PLY + 1> moves;
+  std::array<int, MAX_PLY + 2> length;
 };
 PrincipalVariation Pv;
 
@@ -48,8 +48,8 @@ constexpr int ILLEGAL_ROOT_VALUE = -96000;
 constexpr std::int64_t FAIL_LOW_ROOT_OFFSET = 268435456;
 constexpr int FUTILITY_UNSET = -16000;
 
-// A path from the root makes at most KILLER_HEIGHTS moves, one key each.
-static_assert(KILLER_HEIGHTS <= SEARCH_HISTORY_ROOM);
+// A path from the root makes at most MAX_PLY moves, one key each.
+static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
 
 // A clock reading costs more than a node's other bookkeeping, so a timed
 // search reads it only every so many tests: the spacing doubles while
@@ -257,7 +257,7 @@ void sortMoveList(RootMoveList& list) {
 
 int quiescenceSearch(Board& board, int alpha, int beta, int height) {
   SelDepth = std::max(SelDepth, height);
-  if (height >= KILLER_HEIGHTS) return evaluateBoard(board, PTable);
+  if (height >= MAX_PLY) return evaluateBoard(board, PTable);
   TotalNodes++;
   const int eval = evaluateBoard(board, PTable);
   int best = eval;
@@ -323,7 +323,7 @@ int alphaBetaSearch(Board& board, int alpha, int beta, int depth, int height, in
   bool extendedAtHorizon = false;
   // Killer rows end at the last height; a line of checks that long is cut
   // off like the horizon (quiescence only evaluates there).
-  if (height >= KILLER_HEIGHTS) return quiescenceSearch(board, alpha, beta, height);
+  if (height >= MAX_PLY) return quiescenceSearch(board, alpha, beta, height);
   if (depth <= 0) {
     if (!inCheck(board, side)) return quiescenceSearch(board, alpha, beta, height);
     depth += 1;
@@ -612,7 +612,7 @@ void waitForStop(SearchRequest& request) {
 
 Move getBestMove(SearchRequest& request) {
   Board& board = request.board;
-  // Every path adds at most one key per ply, and heights stop at KILLER_HEIGHTS.
+  // Every path adds at most one key per ply, and heights stop at MAX_PLY.
   assert(board.historyLength + SEARCH_HISTORY_ROOM <= KEY_HISTORY_SIZE);
 
   TotalNodes = 0;
@@ -632,7 +632,7 @@ Move getBestMove(SearchRequest& request) {
 
   int previousScore = 0;
   // The last complete iteration's line: the answer when a later one is cut.
-  std::array<Move, KILLER_HEIGHTS + 1> line{};
+  std::array<Move, MAX_PLY + 1> line{};
   int lineLength = 0;
   for (int depth = 1; depth <= 31; depth++) {
     // The first iteration takes microseconds and must give an answer, so

@@ -34,12 +34,7 @@ struct RootMoveList {
   int size;
 };
 
-inline constexpr int MATE_SCORE = 16000;
 inline constexpr int MAX_MATE_MOVES = 1000;
-inline constexpr int INFINITE_SCORE = 32000;
-inline constexpr int KILLER_HEIGHTS = 128;
-// Scores from here to MATE_SCORE are mates: no path from the root is longer.
-inline constexpr int MATE_BOUND = MATE_SCORE - KILLER_HEIGHTS;
 inline constexpr int NULL_MOVE_MARKER = 11;
 // Half-moves without a capture or a pawn move after which a position is drawn.
 inline constexpr int FIFTY_MOVE_PLIES = 100;
@@ -47,7 +42,7 @@ inline constexpr int FIFTY_MOVE_PLIES = 100;
 extern SearchRequest* Info;
 extern std::int64_t TotalNodes;
 extern int EvaluatingPlayer;
-extern std::array<std::array<Move, 2>, KILLER_HEIGHTS> KillerMoves;
+extern std::array<std::array<Move, 2>, MAX_PLY> KillerMoves;
 extern std::array<int, 65536> HistoryGood;
 extern std::array<int, 65536> HistoryTotal;
 

@@ -84,7 +84,7 @@ void moveToString(char* out, Move move) {
   out[2] = static_cast<char>('a' + ((move >> 6) & 7));
   out[3] = static_cast<char>('1' + ((move >> 9) & 7));
   if (moveKind(move) == MOVE_PROMOTION) {
-    out[4] = promoteDict[(move >> 14) & 3];
+    out[4] = PROMOTION_LETTERS[movePromotion(move)];
     out[5] = '\0';
   } else {
     out[4] = '\0';

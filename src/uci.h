@@ -8,8 +8,6 @@
 
 struct SearchRequest;
 
-inline constexpr const char* promoteDict = "nbrq";
-
 // out needs room for 6 characters.
 void moveToString(char* out, Move move);
 // From and to squares only, never a promotion letter.

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "magics.h"
 #include "search.h"
 #include "transposition.h"
 #include "uci.h"
@@ -31,6 +32,7 @@ EMSCRIPTEN_KEEPALIVE int varnock_start() {
     std::fputs("the engine has ended; start a new one\n", stderr);
     return 0;
   }
+  initializeMagics();
   initializeBoard(Request.board, START_FEN);
   if (!initializeTranspositionTable(Table, TABLE_KEY_SIZE)) {
     std::fputs("cannot allocate the transposition table\n", stderr);

@@ -85,14 +85,6 @@ TEST(Setup, StartPosition) {
   EXPECT_TRUE(boardIsConsistent(*board));
 }
 
-TEST(Setup, SetupBuildsEveryTable) {
-  auto board = boardFromFen(START_FEN);
-  EXPECT_EQ(INITIALIZED_MAGICS, 1);
-  EXPECT_EQ(INITIALIZED_ZOBRIST, 1);
-  EXPECT_EQ(INITIALIZED_PSQT, 1);
-  EXPECT_EQ(INITIALIZED_MASKS, 1);
-}
-
 TEST(Setup, FieldsOfTheFen) {
   struct Case {
     const char* fen;
@@ -454,19 +446,6 @@ TEST(Zobrist, PawnKeysHoldOnlyThePawnRows) {
   for (int code = 0; code < 32; code++)
     for (int s = 0; s < 64; s++)
       ASSERT_EQ(PawnKeys[code][s], code <= 1 ? ZobristKeys[code][s] : 0) << code << " " << s;
-}
-
-// Built once: a marked key survives another initialisation and another setup.
-TEST(Zobrist, SecondInitialisationBuildsNothing) {
-  auto board = boardFromFen(START_FEN);
-  std::uint64_t& key = ZobristKeys[makePiece(KNIGHT, BLACK)][18];  // c3
-  const std::uint64_t kept = key;
-  key = 0x5A;
-  initializeZobrist();
-  initializeBoard(*board, KIWIPETE);
-  const std::uint64_t after = key;
-  key = kept;
-  EXPECT_EQ(after, 0x5Au) << "the keys were built again";
 }
 
 TEST(PrintBoard, StartPosition) {

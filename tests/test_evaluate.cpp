@@ -199,22 +199,27 @@ TEST_F(Evaluation, PhaseIsRoundedAndNotClamped) {
 
 // Every count that indexes a weight table stays inside it, on any board: the
 // attack sets can never hold more squares than the tables have entries for.
-TEST_F(Evaluation, MobilityCountsFitTheirTables) {
-  initializeBoard(board, START_FEN);  // builds the attack tables
-  std::mt19937_64 random(7);
-  for (int s = 0; s < 64; s++) {
-    EXPECT_LT(popcount(KnightMap[s]), static_cast<int>(KnightMobility[0].size())) << s;
-    for (int i = 0; i < 64; i++) {
-      const Bitboard occupancy = i == 0 ? 0 : random() & random();
-      EXPECT_LT(popcount(getBishopAttacks(s, occupancy)), static_cast<int>(BishopMobility[0].size())) << s;
-      EXPECT_LT(popcount(getRookAttacks(s, occupancy)), static_cast<int>(RookMobility[0].size())) << s;
-    }
+// A piece's mobility is the count of its squares in the mobility area, read
+// from its table: the fullest counts a knight, bishop and rook can reach, and
+// one with the own king's square left out.
+TEST_F(Evaluation, MobilityReadsTheCountOfReachableSquares) {
+  struct Case {
+    const char* fen;
+    int opening, endgame;
+  };
+  const Case cases[] = {
+      {"k7/7p/8/8/3N4/8/8/7K w - - 0 1", 42, 36},  // knight d4: 8 squares
+      {"k7/7p/8/8/3B4/8/8/7K w - - 0 1", 38, 38},  // bishop d4: 13
+      {"k7/7p/8/8/3R4/8/8/7K w - - 0 1", 27, 48},  // rook d4: 14
+      {"k7/7p/8/8/8/8/8/R3K3 w - - 0 1", 23, 43},  // rook a1: 10, not e1
+  };
+  for (const Case& c : cases) {
+    initializeBoard(board, c.fen);
+    EvalTrace trace;
+    (void)evaluateBoardTraced(board, table, trace);
+    EXPECT_EQ(trace.total[TERM_MOBILITY][0], c.opening) << c.fen;
+    EXPECT_EQ(trace.total[TERM_MOBILITY][1], c.endgame) << c.fen;
   }
-  EXPECT_EQ(popcount(getBishopAttacks(27, 0)), 13);  // d4
-  EXPECT_EQ(popcount(getRookAttacks(0, 0)), 14);
-  // The scale by 0.8 done in integers agrees with the truncated product.
-  for (int units = 0; units <= MAX_ATTACK_UNITS; units++)
-    EXPECT_EQ(units * 4 / 5, static_cast<int>(units * 0.8)) << units;
 }
 
 // Boards no game reaches, set up from text: every table read stays in bounds

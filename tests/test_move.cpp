@@ -138,7 +138,7 @@ TEST(MoveText, MoveToStringAndPrintMove) {
     const std::string printed = captureStdout([&] { printMove(c.move); });
     EXPECT_EQ(printed, std::string(c.text).substr(0, 4)) << "never a promotion letter, no newline";
   }
-  EXPECT_STREQ(promoteDict, "nbrq");
+  EXPECT_STREQ(PROMOTION_LETTERS, "nbrq");
 }
 
 TEST(MakeMove, PawnDoubleStepFromTheStart) {

@@ -6,14 +6,11 @@
 
 namespace {
 
-void buildTables() { (void)boardFromFen(START_FEN); }
-
 bool isPieceRow(int code) { return code <= 21 && (code & 3) < 2; }
 
 }  // namespace
 
 TEST(Psqt, Figures) {
-  buildTables();
   struct Case {
     int code, square, opening, endgame;
   };
@@ -34,8 +31,6 @@ TEST(Psqt, Figures) {
 }
 
 TEST(Psqt, Shape) {
-  buildTables();
-  EXPECT_EQ(INITIALIZED_PSQT, 1);
   for (int code = 0; code < 32; code++) {
     for (int s = 0; s < 64; s++) {
       if (!isPieceRow(code)) {
@@ -78,17 +73,4 @@ TEST(Psqt, BoardSums) {
   EXPECT_NE(a->openingScore, 0);
   EXPECT_EQ(a->openingScore, -b->openingScore);
   EXPECT_EQ(a->endgameScore, -b->endgameScore);
-}
-
-// Built once: a marked entry survives another initialisation and another setup.
-TEST(Psqt, SecondInitialisationBuildsNothing) {
-  buildTables();
-  int& entry = PSQTendgame[makePiece(QUEEN, WHITE)][27];
-  const int kept = entry;
-  entry = -12345;
-  initializePSQT();
-  buildTables();
-  const int after = entry;
-  entry = kept;
-  EXPECT_EQ(after, -12345) << "the tables were built again";
 }
