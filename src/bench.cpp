@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "board.h"
 #include "clock.h"
+#include "fen.h"
+#include "notation.h"
+#include "position.h"
 #include "search.h"
 #include "transposition.h"
-#include "uci.h"
 #include "version.h"
 
 namespace {
@@ -61,7 +62,7 @@ long long runBench(int depth) {
     std::fprintf(stderr, "cannot allocate the transposition table\n");
     std::exit(1);
   }
-  for (auto& row : KillerMoves) row = {0, 0};
+  for (auto& row : searchThread().killers) row = {0, 0};
 
   const int count = static_cast<int>(std::size(BenchPositions));
   std::int64_t nodes = 0;
@@ -83,7 +84,7 @@ long long runBench(int depth) {
     char text[6] = "0000";
     if (move != 0) moveToString(text, move);
     std::printf("bestmove %s\n", text);
-    nodes += TotalNodes;
+    nodes += searchThread().nodes;
   }
   const double elapsed = getRealTime() - start;
   const auto ms = static_cast<std::int64_t>(elapsed);

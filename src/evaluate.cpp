@@ -3,7 +3,7 @@
 #include "bitutils.h"
 #include "magics.h"
 #include "masks.h"
-#include "transposition.h"
+#include "pawntable.h"
 
 namespace {
 

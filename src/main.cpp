@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "build.h"
 #include "cli.h"
 #include "magics.h"
 #include "uci.h"

@@ -2,6 +2,7 @@
 
 #include "bitutils.h"
 #include "magics.h"
+#include "move.h"
 
 namespace {
 
@@ -182,4 +183,29 @@ bool squareIsAttacked(const Board& board, int colour, int square) {
 bool inCheck(const Board& board, int colour) {
   const Bitboard king = board.typeBitboards[KING] & board.colourBitboards[colour];
   return squareIsAttacked(board, colour, getLsbIndex(king));
+}
+
+bool isLegal(Board& board, Move move) {
+  UndoRecord undo;
+  applyMove(board, move, undo);
+  const bool legal = !inCheck(board, !board.sideToMove);
+  revertMove(board, move, undo);
+  return legal;
+}
+
+void genLegalMoves(Board& board, Move* moves, int& count) {
+  Move pseudo[MAX_MOVES];
+  int pseudoCount = 0;
+  genAllMoves(board, pseudo, pseudoCount);
+  for (int i = 0; i < pseudoCount; i++)
+    if (isLegal(board, pseudo[i])) moves[count++] = pseudo[i];
+}
+
+bool hasLegalMove(Board& board) {
+  Move moves[MAX_MOVES];
+  int count = 0;
+  genAllMoves(board, moves, count);
+  for (int i = 0; i < count; i++)
+    if (isLegal(board, moves[i])) return true;
+  return false;
 }

@@ -13,6 +13,16 @@ void genAllNonQuiet(const Board& board, Move* moves, int& count);
 [[nodiscard]] bool squareIsAttacked(const Board& board, int colour, int square);
 [[nodiscard]] bool inCheck(const Board& board, int colour);
 
+// Whether move (generated for board) leaves the mover's king unattacked; the
+// board is left as it was. The one legal-move test outside the search's and
+// perft's own loops, which keep the made move.
+[[nodiscard]] bool isLegal(Board& board, Move move);
+// Appends the legal moves in generation order; the caller provides MAX_MOVES
+// entries and sets count to 0.
+void genLegalMoves(Board& board, Move* moves, int& count);
+// Whether the side to move has a legal move; the board is left as it was.
+[[nodiscard]] bool hasLegalMove(Board& board);
+
 // The king on square with side's pieces that stand alone between it and an
 // enemy slider: the squares a move of side must start from to be able to
 // leave the king attacked, when it is not in check now. En passant also

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board.h"
+#include "types.h"
 
 inline constexpr int PVNODE = 1;
 inline constexpr int CUTNODE = 2;
@@ -77,35 +77,3 @@ void clearTranspositionTable(TranspositionTable& table);
 void storeTranspositionEntry(TranspositionTable& table, int depth, int turn, int kind, int value,
                              Move bestMove, std::uint64_t hash);
 void dumpTranspositionTable(const TranspositionTable& table);
-
-struct PawnEntry {
-  std::uint64_t pawnHash;
-  std::int32_t opening;
-  std::int32_t endgame;
-};
-
-static_assert(sizeof(PawnEntry) == 16);
-
-inline constexpr int PAWN_TABLE_ENTRIES = 65536;
-
-struct PawnTable {
-  PawnEntry* entries;
-};
-
-extern PawnTable PTable;
-
-// Returns false when the entries cannot be allocated.
-[[nodiscard]] bool initializePawnTable(PawnTable& table);
-void destroyPawnTable(PawnTable& table);
-
-[[nodiscard]] inline PawnEntry* getPawnEntry(PawnTable& table, std::uint64_t pawnHash) {
-  PawnEntry* entry = &table.entries[pawnHash >> 48];
-  return entry->pawnHash == pawnHash ? entry : nullptr;
-}
-
-inline void storePawnEntry(PawnTable& table, std::uint64_t pawnHash, int opening, int endgame) {
-  PawnEntry& entry = table.entries[pawnHash >> 48];
-  entry.pawnHash = pawnHash;
-  entry.opening = opening;
-  entry.endgame = endgame;
-}

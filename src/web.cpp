@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "fen.h"
 #include "magics.h"
 #include "search.h"
 #include "transposition.h"

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "src/board.h"
+#include "src/fen.h"
 #include "src/movegen.h"
+#include "src/notation.h"
 #include "src/uci.h"
 
 // A board on the heap (it is large), set up from fen.

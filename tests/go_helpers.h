@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "src/board.h"
+#include "src/position.h"
 #include "src/uci.h"
 #include "tests/engine_process.h"
 

@@ -9,6 +9,7 @@
 #include "src/bitboards.h"
 #include "src/bitutils.h"
 #include "src/board.h"
+#include "src/fen.h"
 
 namespace {
 

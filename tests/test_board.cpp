@@ -8,9 +8,12 @@
 
 #include "src/bitutils.h"
 #include "src/board.h"
+#include "src/fen.h"
 #include "src/magics.h"
 #include "src/masks.h"
 #include "src/move.h"
+#include "src/perft.h"
+#include "src/position.h"
 #include "src/psqt.h"
 #include "src/zobrist.h"
 #include "tests/core_helpers.h"

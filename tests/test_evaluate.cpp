@@ -14,9 +14,11 @@
 #include "src/bitutils.h"
 #include "src/board.h"
 #include "src/evaluate.h"
+#include "src/fen.h"
 #include "src/magics.h"
 #include "src/move.h"
 #include "src/movegen.h"
+#include "src/pawntable.h"
 #include "src/transposition.h"
 
 namespace {

@@ -10,6 +10,8 @@
 #include "src/board.h"
 #include "src/move.h"
 #include "src/movegen.h"
+#include "src/notation.h"
+#include "src/position.h"
 #include "src/uci.h"
 
 namespace {

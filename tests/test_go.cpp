@@ -10,7 +10,9 @@
 #include "engine_process.h"
 #include "go_helpers.h"
 #include "src/board.h"
+#include "src/go.h"
 #include "src/search.h"
+#include "src/timecontrol.h"
 #include "src/uci.h"
 
 namespace {

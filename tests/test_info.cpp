@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "src/board.h"
+#include "src/go.h"
+#include "src/position.h"
 #include "src/search.h"
-#include "src/searchlimits.h"
+#include "src/timecontrol.h"
 #include "src/uci.h"
 #include "tests/engine_process.h"
 #include "tests/go_helpers.h"

@@ -10,8 +10,11 @@
 
 #include "src/board.h"
 #include "src/castle.h"
+#include "src/fen.h"
 #include "src/move.h"
 #include "src/movegen.h"
+#include "src/notation.h"
+#include "src/position.h"
 #include "src/psqt.h"
 #include "src/uci.h"
 #include "src/zobrist.h"

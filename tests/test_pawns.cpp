@@ -7,6 +7,8 @@
 
 #include "src/board.h"
 #include "src/evaluate.h"
+#include "src/fen.h"
+#include "src/pawntable.h"
 #include "src/transposition.h"
 
 namespace {

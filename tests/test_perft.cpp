@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "src/board.h"
-#include "src/movegentest.h"
+#include "src/perft.h"
 #include "tests/core_helpers.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "src/board.h"
+#include "src/position.h"
 #include "src/uci.h"
 #include "tests/core_helpers.h"
 #include "tests/go_helpers.h"
