@@ -10,7 +10,7 @@
 #include "src/board.h"
 #include "src/position.h"
 #include "src/uci.h"
-#include "tests/engine_process.h"
+#include "tests/program.h"
 
 using Clock = std::chrono::steady_clock;
 

@@ -17,10 +17,9 @@
 #include "src/psqt.h"
 #include "src/zobrist.h"
 #include "tests/core_helpers.h"
+#include "tests/positions.h"
 
 namespace {
-
-constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 std::uint64_t xorOfKeys(const Board& board, const KeyTable& keys) {
   std::uint64_t hash = 0;
@@ -196,8 +195,7 @@ TEST(Setup, SetupOverwritesEveryField) {
 }
 
 TEST(Setup, HashesAndSumsFollowTheMailbox) {
-  const char* fens[] = {KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-                        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8"};
+  const char* fens[] = {KIWIPETE, PERFT_POSITION_3, PERFT_POSITION_5};
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);
     auto board = boardFromFen(fen);

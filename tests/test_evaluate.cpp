@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "src/bitutils.h"
 #include "src/board.h"
@@ -20,6 +24,9 @@
 #include "src/movegen.h"
 #include "src/pawntable.h"
 #include "src/transposition.h"
+#include "tests/core_helpers.h"
+#include "tests/positions.h"
+#include "tests/program.h"
 
 namespace {
 
@@ -246,57 +253,40 @@ TEST_F(Evaluation, OddBoardsStayInBounds) {
 
 // --- colour symmetry over positions reached by random legal play ---
 
-constexpr const char* PIECE_LETTERS = "pnbrqk";
-
-std::string squareName(int s) {
-  return {static_cast<char>('a' + (s & 7)), static_cast<char>('1' + (s >> 3))};
-}
-
-// FEN of board, or of its colour-flipped mirror image.
-std::string writeFen(const Board& b, bool mirror) {
-  std::string fen;
-  for (int rank = 7; rank >= 0; rank--) {
-    int gap = 0;
-    for (int file = 0; file < 8; file++) {
-      const int square = rank * 8 + file;
-      const int code = b.mailbox[mirror ? square ^ 56 : square];
-      if (code == EMPTY) {
-        gap++;
-        continue;
-      }
-      if (gap) fen += static_cast<char>('0' + gap);
-      gap = 0;
-      const bool white = (pieceColour(code) == WHITE) != mirror;
-      const char letter = PIECE_LETTERS[pieceType(code)];
-      fen += white ? static_cast<char>(letter - 'a' + 'A') : letter;
-    }
-    if (gap) fen += static_cast<char>('0' + gap);
-    if (rank) fen += '/';
+// The colour-flipped mirror image of a FEN: ranks in reverse order, colours
+// and the side to move swapped, castling letters and en passant mirrored.
+std::string mirroredFen(const std::string& fen) {
+  std::istringstream fields(fen);
+  std::string placement, side, castling, enPassant;
+  fields >> placement >> side >> castling >> enPassant;
+  std::vector<std::string> ranks;
+  std::istringstream rankText(placement);
+  for (std::string rank; std::getline(rankText, rank, '/');) ranks.push_back(rank);
+  std::string mirrored;
+  for (auto rank = ranks.rbegin(); rank != ranks.rend(); ++rank) {
+    if (!mirrored.empty()) mirrored += '/';
+    mirrored += *rank;
   }
-  const int side = mirror ? !b.sideToMove : b.sideToMove;
-  fen += side == WHITE ? " w " : " b ";
-  int rights = b.castlingRights;
-  if (mirror) rights = ((rights & 3) << 2) | ((rights >> 2) & 3);
-  std::string castling;
-  if (rights & 1) castling += 'K';
-  if (rights & 2) castling += 'Q';
-  if (rights & 4) castling += 'k';
-  if (rights & 8) castling += 'q';
-  fen += castling.empty() ? "-" : castling;
-  fen += ' ';
-  fen += b.enPassantSquare < 0 ? "-" : squareName(mirror ? b.enPassantSquare ^ 56 : b.enPassantSquare);
-  fen += " 0 1";
-  return fen;
+  const auto swapCase = [](std::string text) {
+    for (char& c : text) c = std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
+    return text;
+  };
+  std::string rights = swapCase(castling);
+  std::sort(rights.begin(), rights.end(), [](char a, char b) {
+    return std::string_view("KQkq-").find(a) < std::string_view("KQkq-").find(b);
+  });
+  if (enPassant != "-") enPassant[1] = static_cast<char>('1' + '8' - enPassant[1]);
+  return swapCase(mirrored) + (side == "w" ? " b " : " w ") + rights + " " + enPassant + " 0 1";
 }
 
 TEST_F(Evaluation, ColourMirrorScoresTheSame) {
   const char* starts[] = {
       START_FEN,
-      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      KIWIPETE,
       "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 1",
       "8/PPP4k/8/8/8/8/4Kppp/8 w - - 0 1",
       "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
-      "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
+      CASTLING_CORNERS_BLACK,
       "rnbqkbnr/pppqpppp/8/8/8/8/PPPQPPPP/RNBQKBNR w KQkq - 0 1",  // phase below 0
   };
   std::mt19937 random(20240611);
@@ -308,22 +298,22 @@ TEST_F(Evaluation, ColourMirrorScoresTheSame) {
     for (int game = 0; game < 8; game++) {
       initializeBoard(board, start);
       for (int ply = 0; ply < 120; ply++) {
-        const std::string mirrorFen = writeFen(board, true);
+        const std::string mirrorFen = mirroredFen(boardToFen(board));
         initializeBoard(*mirror, mirrorFen);
         mirror->castled = {board.castled[BLACK], board.castled[WHITE]};
-        initializeBoard(*copy, writeFen(board, false));
+        initializeBoard(*copy, boardToFen(board));
         copy->castled = board.castled;
         // The incremental sums the evaluation reads match a fresh setup.
-        ASSERT_EQ(board.openingScore, copy->openingScore) << writeFen(board, false);
-        ASSERT_EQ(board.endgameScore, copy->endgameScore) << writeFen(board, false);
-        ASSERT_EQ(board.pawnHash, copy->pawnHash) << writeFen(board, false);
+        ASSERT_EQ(board.openingScore, copy->openingScore) << boardToFen(board);
+        ASSERT_EQ(board.endgameScore, copy->endgameScore) << boardToFen(board);
+        ASSERT_EQ(board.pawnHash, copy->pawnHash) << boardToFen(board);
 
         EvalTrace trace;
         EvalTrace mirrored;
         const int score = evaluateBoardTraced(board, table, trace);
-        ASSERT_EQ(evaluateBoard(board, table), score) << writeFen(board, false);
+        ASSERT_EQ(evaluateBoard(board, table), score) << boardToFen(board);
         ASSERT_EQ(evaluateBoardTraced(*mirror, table, mirrored), score)
-            << writeFen(board, false) << " mirrored " << mirrorFen;
+            << boardToFen(board) << " mirrored " << mirrorFen;
         if (!trace.drawnMaterial) {
           int opening = 0;
           int endgame = 0;
@@ -340,18 +330,9 @@ TEST_F(Evaluation, ColourMirrorScoresTheSame) {
         }
         positions++;
 
-        Move moves[MAX_MOVES];
-        int count = 0;
-        genAllMoves(board, moves, count);
         Move legal[MAX_MOVES];
         int legalCount = 0;
-        for (int i = 0; i < count; i++) {
-          UndoRecord undo;
-          const int mover = board.sideToMove;
-          applyMove(board, moves[i], undo);
-          if (!inCheck(board, mover)) legal[legalCount++] = moves[i];
-          revertMove(board, moves[i], undo);
-        }
+        genLegalMoves(board, legal, legalCount);
         if (legalCount == 0) break;
         UndoRecord undo;
         applyMove(board, legal[random() % legalCount], undo);
@@ -363,29 +344,10 @@ TEST_F(Evaluation, ColourMirrorScoresTheSame) {
 
 // --- the eval command, end to end ---
 
-struct EvalRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-EvalRun runEval(const std::string& arguments) {
-  char errPath[] = "/tmp/varnock_eval_stderr_XXXXXX";
-  const int fd = mkstemp(errPath);
-  if (fd >= 0) close(fd);
-  const std::string command = std::string("'") + VARNOCK_BINARY + "' eval " + arguments + " 2>" + errPath;
-  EvalRun run{-1, "", ""};
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::ifstream err(errPath);
-  run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  unlink(errPath);
-  return run;
+// The eval entry of the built program; arguments go through the shell, so
+// quoted FENs arrive as one argument.
+ProgramRun runEval(const std::string& arguments) {
+  return runProgram("/bin/sh", {"-c", std::string("exec '") + VARNOCK_BINARY + "' eval " + arguments}, "");
 }
 
 std::string lastLine(const std::string& text) {
@@ -409,12 +371,12 @@ TEST(EvalCommand, PrintsTheTermsThenTheScore) {
       {"4k3/8/8/8/8/8/8/3NKN2 b - - 0 1", "Evaluation: 0"},
   };
   for (const Case& c : cases) {
-    const EvalRun run = runEval(c.arguments);
+    const ProgramRun run = runEval(c.arguments);
     EXPECT_EQ(run.status, 0) << c.arguments;
     EXPECT_EQ(run.err, "") << c.arguments;
     EXPECT_EQ(lastLine(run.out), c.last) << c.arguments;
   }
-  const EvalRun run = runEval("6k1/5ppp/8/6NQ/8/3B4/5PPP/4R1K1 w - - 0 1");
+  const ProgramRun run = runEval("6k1/5ppp/8/6NQ/8/3B4/5PPP/4R1K1 w - - 0 1");
   for (const char* term : {"Material", "Pawn structure", "Mobility", "Outposts", "Bishops", "Rooks",
                            "Castling", "King safety", "Tempo", "Phase"})
     EXPECT_NE(run.out.find(term), std::string::npos) << term;
@@ -428,7 +390,7 @@ TEST(EvalCommand, RejectsAnUnusableFen) {
       "'4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1'",  // the side not to move is in check
   };
   for (const char* arguments : bad) {
-    const EvalRun run = runEval(arguments);
+    const ProgramRun run = runEval(arguments);
     EXPECT_NE(run.status, 0) << arguments;
     EXPECT_EQ(run.out, "") << arguments;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << arguments << ": " << run.err;

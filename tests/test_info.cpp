@@ -15,9 +15,8 @@
 #include "src/search.h"
 #include "src/timecontrol.h"
 #include "src/uci.h"
-#include "tests/engine_process.h"
 #include "tests/go_helpers.h"
-#include "tests/program_run.h"
+#include "tests/program.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/engine_process.h"
 #include "tests/go_helpers.h"
+#include "tests/program.h"
 
 namespace {
 

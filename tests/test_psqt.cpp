@@ -3,6 +3,7 @@
 #include "src/board.h"
 #include "src/psqt.h"
 #include "tests/core_helpers.h"
+#include "tests/positions.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ TEST(Psqt, BoardSums) {
   EXPECT_EQ(pawn->endgameScore - kings->endgameScore, 100);
 
   // A position and its colour-flipped mirror have opposite sums.
-  auto a = boardFromFen("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1");
-  auto b = boardFromFen("r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1");
+  auto a = boardFromFen(PERFT_POSITION_4);
+  auto b = boardFromFen(PERFT_POSITION_4_MIRRORED);
   EXPECT_NE(a->openingScore, 0);
   EXPECT_EQ(a->openingScore, -b->openingScore);
   EXPECT_EQ(a->endgameScore, -b->endgameScore);

@@ -82,9 +82,11 @@ struct Search : ::testing::Test {
   void SetUp() override {
     resetSearchState();
     ASSERT_TRUE(initializePawnTable(Thread.pawnTable));
-    Thread.request = &Request;
     Request.timed = 0;
     Request.depthLimited = 0;
+    Request.nodeLimit = 0;
+    // Unarmed: nothing a test before left cuts this one's searches.
+    beginSearch(Thread, Request);
     setup(START_FEN);
   }
   void TearDown() override { destroyPawnTable(Thread.pawnTable); }
@@ -188,6 +190,37 @@ TEST_F(Search, PastTheHardEndEveryNodeCountsAsLostForTheRootSide) {
   EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 6, 1, PVNODE), 16000);
   EXPECT_EQ(Thread.nodes, 0);
   EXPECT_EQ(Table.used, 0u);
+}
+
+// A node that the stop test cuts short has searched only part of its moves,
+// and its children answered with the cut's stand-in score, MATE_SCORE either
+// way: such a result must not enter the table, where a later search would
+// take it for a finished one. A real mate is at least a ply away from the
+// node that stores it, so only a stand-in reaches MATE_SCORE there.
+TEST_F(Search, ResultsCutShortByAStopNeverEnterTheTable) {
+  struct Case {
+    std::int64_t nodeLimit;  // 0: the clock cuts instead
+    int depth;
+  };
+  const Case cases[] = {{1, 5}, {2, 5}, {40, 5}, {700, 7}, {5000, 9}, {0, 64}};
+  for (const Case& c : cases) {
+    resetSearchState();
+    setup(START_FEN);
+    Request.nodeLimit = c.nodeLimit;
+    Request.timed = c.nodeLimit == 0;
+    Request.hardEndTime = getRealTime() + 1000;
+    beginSearch(Thread, Request, true);
+    (void)alphaBetaSearch(Thread, board, -INFINITE_SCORE, INFINITE_SCORE, c.depth, 1, PVNODE);
+    EXPECT_TRUE(Thread.stop.cut) << "the search was not cut: " << c.nodeLimit;
+    if (c.nodeLimit == 1) {
+      EXPECT_EQ(entry(), nullptr) << "the root finished none of its moves";
+    }
+    int standIns = 0;
+    for (std::uint32_t b = 0; b < Table.numBuckets; b++)
+      for (const TranspositionEntry& e : Table.buckets[b].entries)
+        if (e.kind() != 0 && (e.value >= MATE_SCORE || e.value <= -MATE_SCORE)) standIns++;
+    EXPECT_EQ(standIns, 0) << "entries from nodes cut short, node limit " << c.nodeLimit;
+  }
 }
 
 TEST_F(Search, CheckExtensionsOnceAndOnlyWhereAllowed) {
