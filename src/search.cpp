@@ -133,13 +133,13 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
     // Every line cut short counts as lost for the side to move at the root.
     return board.sideToMove == thread.evaluatingPlayer ? -MATE_SCORE : MATE_SCORE;
   }
-  if (isRepetition(board)) return 0;
+  if (isRepetition(board)) return DRAW_SCORE;
 
   const int side = board.sideToMove;
   // Fifty moves without a capture or a pawn move: a draw, unless the move
   // that got here mated.
   if (board.halfmoveClock >= FIFTY_MOVE_PLIES) {
-    return inCheck(board, side) && !hasLegalMove(board) ? height - MATE_SCORE : 0;
+    return inCheck(board, side) && !hasLegalMove(board) ? height - MATE_SCORE : DRAW_SCORE;
   }
   bool checked = false;
   bool extendedAtHorizon = false;
@@ -284,7 +284,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
     }
   }
 
-  if (searched == 0) return checked ? height - MATE_SCORE : 0;
+  if (searched == 0) return checked ? height - MATE_SCORE : DRAW_SCORE;
 
   updateHistory(thread, best, beta, bestMove, searchedMoves, searched);
 
@@ -421,7 +421,7 @@ Move getBestMove(SearchRequest& request) {
     lineLength = list.bestMove != 0 ? thread.pv.length[0] : 0;
     std::copy_n(thread.pv.moves[0].begin(), lineLength, line.begin());
     // No legal move at the root: checkmate, or stalemate, which is a draw.
-    if (list.bestMove == 0) score = !inCheck(board, board.sideToMove) ? 0 : -MATE_SCORE;
+    if (list.bestMove == 0) score = inCheck(board, board.sideToMove) ? -MATE_SCORE : DRAW_SCORE;
     printInfo(thread, depth, score, line.data(), lineLength);
     if (InputArrived.load(std::memory_order_relaxed)) hearInput(thread);
     if (thread.stop.stopRequested) break;
