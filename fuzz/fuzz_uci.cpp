@@ -9,8 +9,10 @@
 // the protocol and the position reader, and a libFuzzer timeout means a real
 // hang. The transposition table keeps the engine's full size (every search
 // re-establishes it), so clearing it would take most of the time: it is not
-// cleared between inputs, and "ucinewgame", which does nothing else, is skipped.
+// cleared between inputs, and "ucinewgame", which does nothing else, is skipped,
+// as are the Hash and Clear Hash options.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +39,12 @@ Board Scratch;
 
 void ensureTable() {
   if (Table.buckets == nullptr && !initializeTranspositionTable(Table, TABLE_KEY_SIZE)) std::abort();
+}
+
+std::string lowered(std::string_view text) {
+  std::string low(text);
+  for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return low;
 }
 
 // The raw reader must cope with any text; a position the checked setup
@@ -108,6 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     if (clean == "ucinewgame") continue;
+    // A table of the size the input asks for could take gigabytes, and
+    // Clear Hash is ucinewgame's work again; the other options are tried.
+    if (clean.starts_with("setoption") && lowered(clean).find("hash") != std::string::npos) continue;
     if (handleLine(Request, line) == LineResult::Exit) break;
   }
   return 0;

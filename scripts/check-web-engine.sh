@@ -50,6 +50,16 @@ if [ -f "$VARNOCK_ROOT/perftsuite-public.txt" ]; then
   suite "perftsuite-public.txt (up to $public_nodes leaves a count)" "$work/public.txt"
 fi
 
+# The table's largest size is the build's own: 128 MiB here, where the memory is
+# fixed at start (the comparisons below set it aside).
+hash_option="$(printf 'uci\nquit\n' | "${WASM[@]}" | grep '^option name Hash ' || true)"
+if [ "$hash_option" = "option name Hash type spin default 128 min 1 max 128" ]; then
+  echo "  uci: $hash_option"
+else
+  echo "  uci: FAILED: '$hash_option', not the 128 MiB table of a fixed memory" >&2
+  failures=$((failures + 1))
+fi
+
 if [ -x "$native" ]; then
   REF=("$(realpath "$native")")
   CAND=("${WASM[@]}")

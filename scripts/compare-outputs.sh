@@ -7,10 +7,12 @@
 KIWIPETE="r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
 COMPARE_FAILURES=0
 
-# Line ends aside (a Windows program may end lines with CR LF) and clock
-# readings aside, the outputs must be the same.
+# Line ends aside (a Windows program may end lines with CR LF), clock
+# readings aside and the largest table the build can address aside, the
+# outputs must be the same.
 normalize() {
   tr -d '\r' | sed -E -e 's/\b(time|nps) [0-9]+/\1 _/g' \
+    -e 's/^(option name Hash type spin default [0-9]+ min [0-9]+ max) [0-9]+$/\1 _/' \
     -e 's/^([^:]*([Tt]ime|[Nn]ps|[Ss]peed|[Ss]econd|MNPS)[^:]*): *[0-9.]+.*$/\1: _/'
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 // A line longer than this is cut, so no input can exhaust the memory; the
 // longest real line (a game's whole move list) is far shorter.
-constexpr std::size_t MAX_LINE_LENGTH = std::size_t{16} << 20;
+[[maybe_unused]] constexpr std::size_t MAX_LINE_LENGTH = std::size_t{16} << 20;
 
 struct LineQueue {
   std::mutex mutex;
@@ -36,6 +36,8 @@ struct LineQueue {
 // Never destroyed: the reader may still use it while the process exits.
 LineQueue& Queue = *new LineQueue;
 
+// The reader thread's side; the web build, which has no such thread, leaves it out.
+#if !defined(__EMSCRIPTEN__)
 void push(std::string&& line) {
   {
     const std::lock_guard lock(Queue.mutex);
@@ -95,6 +97,7 @@ void readLines() {
   }
   end();
 }
+#endif
 
 [[nodiscard]] std::string_view commandWord(std::string_view line) {
   const std::size_t begin = line.find_first_not_of(" \t");

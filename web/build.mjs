@@ -16,7 +16,8 @@ if (!engineDir || !outDir) {
 rmSync(outDir, { recursive: true, force: true });
 mkdirSync(outDir, { recursive: true });
 const common = { bundle: true, minify: true, target: ['es2022'], legalComments: 'none', logLevel: 'warning' };
-await build({ ...common, entryPoints: { app: join(here, 'src/main.js') }, format: 'esm', outdir: outDir });
+// A classic script: a page opened from disk still runs it (and says it must be served).
+await build({ ...common, entryPoints: { app: join(here, 'src/main.js') }, format: 'iife', outdir: outDir });
 await build({ ...common, entryPoints: { worker: join(here, 'src/worker.js') }, format: 'iife', outdir: outDir });
 copyFileSync(join(here, 'index.html'), join(outDir, 'index.html'));
 // The licences travel with the page: Varnock's, and those of the bundled libraries.

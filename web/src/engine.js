@@ -60,40 +60,79 @@ export class Engine {
   }
 }
 
-// Reads an info line: depth, score (cp from the side to move, or mate in
-// moves), nodes, time and the first move of the line.
+// Reads an info line: depth, seldepth, score (cp from the side to move, or
+// mate in moves; bound: 'lower' or 'upper' when the score is only a bound),
+// nodes, nps, time, hashfull and the line (every move after pv). Lines
+// without a depth (strings, currmove reports) give null.
 export function parseInfo(line) {
   const tokens = line.trim().split(/\s+/);
   if (tokens[0] !== 'info') return null;
   const info = {};
+  const numbers = { depth: 'depth', seldepth: 'seldepth', nodes: 'nodes', nps: 'nps', time: 'time', hashfull: 'hashfull' };
   for (let i = 1; i < tokens.length; i++) {
     const token = tokens[i];
-    if (token === 'depth') info.depth = Number(tokens[++i]);
-    else if (token === 'nodes') info.nodes = Number(tokens[++i]);
-    else if (token === 'time') info.time = Number(tokens[++i]);
-    else if (token === 'score') {
+    if (token in numbers) {
+      const value = Number(tokens[++i]);
+      if (Number.isFinite(value)) info[numbers[token]] = value;
+    } else if (token === 'score') {
       const kind = tokens[++i];
       const value = Number(tokens[++i]);
+      if (!Number.isFinite(value)) continue;
       if (kind === 'cp') info.score = { cp: value };
       else if (kind === 'mate') info.score = { mate: value };
+      if (info.score && (tokens[i + 1] === 'lowerbound' || tokens[i + 1] === 'upperbound')) {
+        info.score.bound = tokens[++i] === 'lowerbound' ? 'lower' : 'upper';
+      }
     } else if (token === 'pv') {
-      info.pv = tokens.slice(i + 1);
+      info.pv = tokens.slice(i + 1).filter((move) => /^[a-h][1-8][a-h][1-8][nbrq]?$/.test(move));
+      break;
+    } else if (token === 'string') {
       break;
     }
   }
   return info.depth === undefined ? null : info;
 }
 
-// A centipawn score this close to the mate bound is a mate.
+// Reads "bestmove X [ponder Y]": {move, ponder}, or null for another line.
+export function parseBestMove(line) {
+  const tokens = line.trim().split(/\s+/);
+  if (tokens[0] !== 'bestmove' || tokens.length < 2) return null;
+  const ponder = tokens[2] === 'ponder' ? tokens[3] : undefined;
+  return { move: tokens[1], ponder };
+}
+
+// A centipawn score this close to the mate bound is a mate (the engine's
+// older form of a mate score: 16000 less the plies to mate).
 const MATE_BOUND = 16000;
 const MATE_RANGE = 1000;
 
 // The score as a signed number of plies to mate (positive: the side to move
 // mates), or null when it is no mate.
 export function matePlies(score) {
-  if (score.mate !== undefined) return score.mate > 0 ? 2 * score.mate - 1 : -2 * score.mate;
+  if (score.mate !== undefined) return score.mate > 0 ? 2 * score.mate - 1 : -2 * Math.abs(score.mate);
   if (Math.abs(score.cp) >= MATE_BOUND - MATE_RANGE && Math.abs(score.cp) <= MATE_BOUND) {
     return Math.sign(score.cp) * (MATE_BOUND - Math.abs(score.cp));
   }
   return null;
+}
+
+// The score from White's view: "+0.35", "-1.20", or "#3" / "#-2" for a mate
+// in moves (negative: Black mates).
+export function formatScore(score, whiteToMove) {
+  const sign = whiteToMove ? 1 : -1;
+  const plies = matePlies(score);
+  if (plies !== null) {
+    const moves = plies > 0 ? Math.ceil(plies / 2) : -Math.ceil(-plies / 2);
+    return `#${sign * moves}`;
+  }
+  const pawns = (sign * score.cp) / 100;
+  return `${pawns > 0 ? '+' : ''}${pawns.toFixed(2)}`;
+}
+
+// Pawns from White's view, clamped to ±limit; a mate sits at the edge.
+export function scorePawns(score, whiteToMove, limit) {
+  const sign = whiteToMove ? 1 : -1;
+  const plies = matePlies(score);
+  if (plies !== null) return sign * Math.sign(plies) * limit;
+  return Math.max(-limit, Math.min(limit, (sign * score.cp) / 100));
 }

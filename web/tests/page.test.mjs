@@ -1,154 +1,22 @@
 // End-to-end tests of the page in headless Chromium (the system's browser),
-// served on loopback from the built site:
+// served on loopback from the built site: playing a game.
 //   node --test tests/   (VARNOCK_SITE: the built folder, default ../build-web/site;
 //   CHROMIUM: the browser; VARNOCK_SCREENSHOT: where to save a picture of a game)
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { delimiter, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 import { Chess } from 'chess.js';
-import { serve } from '../tools/serve.mjs';
-
-const here = fileURLToPath(new URL('.', import.meta.url));
-const SITE = process.env.VARNOCK_SITE || join(here, '..', '..', 'build-web', 'site');
-const TIMEOUT = 60_000;
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      if (existsSync(join(dir, name))) return join(dir, name);
-    }
-  }
-  throw new Error('no chromium on PATH; set CHROMIUM');
-}
-
-let server;
-let browser;
-
-before(async () => {
-  assert.ok(existsSync(join(SITE, 'index.html')), `no built page in ${SITE} (scripts/build-web.sh)`);
-  server = await serve(SITE, 0);
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    // Nothing but the page's own server is to be reached.
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-// A page with the engine ready, recording console errors and every request.
-async function openPage() {
-  const context = await browser.newContext({ viewport: { width: 1100, height: 820 } });
-  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
-  const page = await context.newPage();
-  const problems = [];
-  const requests = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error' || message.type() === 'warning') problems.push(`${message.type()}: ${message.text()}`);
-  });
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  context.on('request', (request) => requests.push(request.url()));
-  await page.goto(server.url);
-  await waitForEngine(page, 1);
-  return { context, page, problems, requests };
-}
-
-async function closePage({ context, problems, requests }) {
-  await context.close();
-  assert.deepEqual(problems, [], 'the console shows no errors');
-  const foreign = requests.filter((url) => !url.startsWith(server.url) && !/^(blob|data):/.test(url));
-  assert.deepEqual(foreign, [], 'no request leaves the page origin');
-}
-
-async function waitForEngine(page, starts) {
-  await page.waitForFunction(
-    (n) => document.body.dataset.engine === 'ready' && Number(document.body.dataset.engineStarts) === n,
-    starts,
-    { timeout: TIMEOUT },
-  );
-}
-
-async function pageState(page) {
-  return page.evaluate(() => ({
-    state: document.body.dataset.state,
-    status: document.getElementById('status').textContent,
-    fen: document.getElementById('fen').value,
-    moves: [...document.querySelectorAll('#moves .san')].map((e) => e.textContent),
-    notice: document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent,
-  }));
-}
-
-// The middle of a square on screen, for the board as it is turned.
-async function squarePoint(page, square) {
-  const box = await page.locator('#board cg-board').boundingBox();
-  const orientation = await page.evaluate(() =>
-    document.getElementById('board').classList.contains('orientation-black') ? 'black' : 'white',
-  );
-  const file = square.charCodeAt(0) - 97;
-  const rank = Number(square[1]) - 1;
-  const col = orientation === 'white' ? file : 7 - file;
-  const row = orientation === 'white' ? 7 - rank : rank;
-  return { x: box.x + ((col + 0.5) * box.width) / 8, y: box.y + ((row + 0.5) * box.height) / 8 };
-}
-
-async function drag(page, from, to) {
-  const a = await squarePoint(page, from);
-  const b = await squarePoint(page, to);
-  await page.mouse.move(a.x, a.y);
-  await page.mouse.down();
-  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 4 });
-  await page.mouse.move(b.x, b.y, { steps: 4 });
-  await page.mouse.up();
-}
-
-// The pieces as drawn: square -> "white pawn" etc., read from where each
-// piece element stands on the board.
-async function drawnPieces(page) {
-  const box = await page.locator('#board cg-board').boundingBox();
-  const pieces = await page.evaluate(() =>
-    [...document.querySelectorAll('#board cg-board piece')]
-      .filter((p) => !p.classList.contains('ghost') && !p.classList.contains('fading'))
-      .map((p) => {
-        const r = p.getBoundingClientRect();
-        return { name: p.className.replace(/\s*(anim|dragging)\s*/g, ' ').trim(), x: r.x + r.width / 2, y: r.y + r.height / 2 };
-      }),
-  );
-  const drawn = {};
-  for (const p of pieces) {
-    const col = Math.floor(((p.x - box.x) / box.width) * 8);
-    const row = Math.floor(((p.y - box.y) / box.height) * 8);
-    drawn[`${String.fromCharCode(97 + col)}${8 - row}`] = p.name;
-  }
-  return drawn;
-}
-
-async function waitForYourMove(page, plies) {
-  await page.waitForFunction(
-    (n) => document.querySelectorAll('#moves .san').length === n && document.body.dataset.state !== 'thinking',
-    plies,
-    { timeout: TIMEOUT },
-  );
-}
-
-// Replays the page's move list with the rules: throws on an illegal move.
-function replay(moves, fen) {
-  const game = new Chess(fen);
-  for (const san of moves) game.move(san);
-  return game;
-}
-
-async function useDepth(page, depth) {
-  await page.selectOption('#mode', 'depth');
-  await page.selectOption('#depth', String(depth));
-}
+import {
+  TIMEOUT,
+  openPage,
+  closePage,
+  waitForEngine,
+  pageState,
+  drag,
+  drawnPieces,
+  waitForYourMove,
+  replay,
+  useDepth,
+} from './helpers.mjs';
 
 test('the page loads, the engine answers uciok and the player moves first', { timeout: TIMEOUT }, async () => {
   const session = await openPage();
@@ -183,7 +51,8 @@ test('moves played by drag get legal replies, shown as SAN with the engine think
     assert.equal(s.state, 'your-move');
   }
   // What it thought about its last move, and the graph of its scores.
-  assert.match(await page.textContent('#info-depth'), /^4$/);
+  // The depth, and the selective depth after a slash.
+  assert.match(await page.textContent('#info-depth'), /^4\/\d+$/);
   assert.match(await page.textContent('#info-score'), /^(#-?\d+|[+-]?\d+\.\d\d)$/);
   assert.match(await page.textContent('#info-nodes'), /^[\d,]+$/);
   assert.match(await page.textContent('#info-speed'), /kN\/s$/);
@@ -194,7 +63,7 @@ test('moves played by drag get legal replies, shown as SAN with the engine think
     const game = replay((await pageState(page)).moves);
     const move = game.moves({ verbose: true }).find((m) => !m.captured && m.piece === 'p') || game.moves({ verbose: true })[0];
     await drag(page, move.from, move.to);
-    await page.waitForFunction(() => Number(document.getElementById('info-depth').textContent) >= 6, null, { timeout: TIMEOUT });
+    await page.waitForFunction(() => Number.parseInt(document.getElementById('info-depth').textContent, 10) >= 6, null, { timeout: TIMEOUT });
     await page.screenshot({ path: process.env.VARNOCK_SCREENSHOT });
   }
   await closePage(session);
@@ -283,7 +152,7 @@ test('stop ends the search with a fresh engine and plays the best move so far; o
   await page.selectOption('#movetime', '10000');
   const started = Date.now();
   await drag(page, 'e2', 'e4');
-  await page.waitForFunction(() => Number(document.getElementById('info-depth').textContent) >= 3, null, {
+  await page.waitForFunction(() => Number.parseInt(document.getElementById('info-depth').textContent, 10) >= 3, null, {
     timeout: TIMEOUT,
   });
   // Info lines arrive while the search runs, under the thinking light.

@@ -1,0 +1,102 @@
+// Analysis mode: the engine analyses the board without a limit, shows its line
+// in SAN and its best move as an arrow, follows the user's moves and stops.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { Chess } from 'chess.js';
+import { TIMEOUT, openPage, closePage, waitForEngine, pageState, drag, sentLines } from './helpers.mjs';
+
+// The SAN moves of a shown line such as "12… Nf6 13. Bg5 h6".
+const lineMoves = (text) => text.split(' ').filter((word) => word && !/^\d+(\.|…)$/.test(word));
+
+// Waits for analysis of the position after `moves` to reach a depth, and
+// checks what it shows: a legal line of several moves, its first move as the
+// arrow on the board.
+async function analysed(page, moves, depth) {
+  await page.waitForFunction(
+    (d) => document.body.dataset.state === 'analysing' && Number.parseInt(document.getElementById('info-depth').textContent, 10) >= d,
+    depth,
+    { timeout: TIMEOUT },
+  );
+  const shown = await page.evaluate(() => ({
+    line: document.getElementById('info-line').textContent,
+    best: document.getElementById('info-best').textContent,
+    arrow: document.body.dataset.arrow,
+    drawn: document.querySelectorAll('#board svg.cg-shapes line').length,
+    score: document.getElementById('info-score').textContent,
+  }));
+  const game = new Chess();
+  for (const san of moves) game.move(san);
+  const line = lineMoves(shown.line);
+  assert.ok(line.length >= 3, `a line of several moves: "${shown.line}"`);
+  const first = game.move(line[0]);
+  for (const san of line.slice(1)) game.move(san);
+  assert.equal(shown.best, line[0]);
+  assert.equal(shown.arrow, first.lan, 'the arrow is the best move');
+  assert.equal(shown.drawn, 1, 'one arrow is drawn');
+  assert.match(shown.score, /^(#-?\d+|[+-]?\d+\.\d\d)$/);
+  return shown;
+}
+
+test('analysis shows a live line and an arrow, follows moves for both sides and stops', { timeout: 3 * TIMEOUT }, async () => {
+  const session = await openPage();
+  const { page } = session;
+  await page.check('#analysis');
+  await analysed(page, [], 5);
+  assert.equal((await sentLines(page)).at(-1), 'go infinite');
+  // The user's move for White restarts it on the new position; no reply is played.
+  await drag(page, 'e2', 'e4');
+  await waitForEngine(page, 2);
+  await analysed(page, ['e4'], 4);
+  assert.deepEqual((await sentLines(page)).slice(-2), ['position startpos moves e2e4', 'go infinite']);
+  // And for Black.
+  await drag(page, 'c7', 'c5');
+  await waitForEngine(page, 3);
+  await analysed(page, ['e4', 'c5'], 4);
+  assert.deepEqual((await pageState(page)).moves, ['e4', 'c5']);
+  // Stop ends the engine and keeps on show the last complete line it printed.
+  await page.click('#stop');
+  await waitForEngine(page, 4);
+  const kept = await page.textContent('#info-line');
+  const log = (await page.textContent('#log')).split('\n');
+  const ended = log.lastIndexOf('> uci');
+  const last = log
+    .slice(0, ended)
+    .reverse()
+    .find((line) => /^info .* score (cp|mate) -?\d+ .*pv /.test(line) && !/bound/.test(line));
+  const pv = last.split(' pv ')[1].split(' ');
+  assert.equal(await page.getAttribute('body', 'data-arrow'), pv[0]);
+  assert.equal(lineMoves(kept).length, pv.length, `${kept} is ${last}`);
+  await page.waitForTimeout(500);
+  const s = await pageState(page);
+  assert.equal(s.state, 'analysis');
+  assert.match(s.status, /stopped/);
+  assert.equal(await page.textContent('#info-line'), kept);
+  assert.equal(await page.textContent('#stop'), 'Go on');
+  // Go on resumes; leaving analysis gives the game back to the player (White to move).
+  await page.click('#stop');
+  await analysed(page, ['e4', 'c5'], 3);
+  await page.uncheck('#analysis');
+  await page.waitForFunction(() => document.body.dataset.state === 'your-move', null, { timeout: TIMEOUT });
+  assert.deepEqual((await pageState(page)).moves, ['e4', 'c5']);
+  await closePage(session);
+});
+
+test('while Varnock thinks in a game its best move so far is drawn as an arrow', { timeout: TIMEOUT }, async () => {
+  const session = await openPage();
+  const { page } = session;
+  await page.selectOption('#movetime', '5000');
+  await page.selectOption('#side', 'b');
+  await page.waitForFunction(
+    () => document.body.dataset.state === 'thinking' && document.body.dataset.arrow !== '',
+    null,
+    { timeout: TIMEOUT },
+  );
+  const arrow = await page.getAttribute('body', 'data-arrow');
+  assert.ok(new Chess().moves({ verbose: true }).some((m) => m.lan === arrow), `a legal move: ${arrow}`);
+  assert.equal(await page.locator('#board svg.cg-shapes line').count(), 1);
+  await page.click('#stop');
+  await page.waitForFunction(() => document.body.dataset.state === 'your-move', null, { timeout: TIMEOUT });
+  assert.equal((await pageState(page)).moves.length, 1);
+  assert.equal(await page.getAttribute('body', 'data-arrow'), '', 'no arrow once it has moved');
+  await closePage(session);
+});
