@@ -11,8 +11,10 @@
 
 #include "src/board.h"
 #include "src/evaluate.h"
+#include "src/fen.h"
 #include "src/magics.h"
-#include "src/transposition.h"
+#include "src/pawntable.h"
+#include "src/position.h"
 
 // g++ takes the replaced operators below for a malloc/delete mismatch.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
