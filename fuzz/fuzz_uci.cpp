@@ -22,7 +22,13 @@
 
 #include "src/board.h"
 #include "src/clock.h"
+#include "src/fen.h"
+#include "src/go.h"
+#include "src/input.h"
 #include "src/magics.h"
+#include "src/notation.h"
+#include "src/perft.h"
+#include "src/position.h"
 #include "src/search.h"
 #include "src/transposition.h"
 #include "src/uci.h"
