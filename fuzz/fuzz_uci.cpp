@@ -21,8 +21,15 @@
 #include <string_view>
 
 #include "src/board.h"
+#include "src/clock.h"
+#include "src/fen.h"
+#include "src/go.h"
+#include "src/input.h"
+#include "src/magics.h"
+#include "src/notation.h"
+#include "src/perft.h"
+#include "src/position.h"
 #include "src/search.h"
-#include "src/time.h"
 #include "src/transposition.h"
 #include "src/uci.h"
 
@@ -37,7 +44,7 @@ SearchRequest Request;
 Board Scratch;
 
 void ensureTable() {
-  if (Table.buckets == nullptr && !initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) std::abort();
+  if (Table.buckets == nullptr && !initializeTranspositionTable(Table, TABLE_KEY_SIZE)) std::abort();
 }
 
 std::string lowered(std::string_view text) {
@@ -49,7 +56,7 @@ std::string lowered(std::string_view text) {
 // The raw reader must cope with any text; a position the checked setup
 // accepts must be playable.
 void tryAsFen(std::string_view text) {
-  initalizeBoard(Scratch, text);
+  initializeBoard(Scratch, text);
   if (setupFromFen(Scratch, text) == nullptr) (void)perft(Scratch, 1);
 }
 
@@ -86,7 +93,8 @@ bool boundedGo(std::string_view line, int& searches) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  initalizeBoard(Request.board, START_FEN);
+  initializeMagics();
+  initializeBoard(Request.board, START_FEN);
   ensureTable();
   return 0;
 }
@@ -94,7 +102,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   ensureTable();
-  initalizeBoard(Request.board, START_FEN);
+  initializeBoard(Request.board, START_FEN);
 
   int searches = 0;
   for (int lines = 0; lines < MAX_LINES && !input.empty(); lines++) {

@@ -11,7 +11,10 @@
 
 #include "src/board.h"
 #include "src/evaluate.h"
-#include "src/transposition.h"
+#include "src/fen.h"
+#include "src/magics.h"
+#include "src/pawntable.h"
+#include "src/position.h"
 
 // g++ takes the replaced operators below for a malloc/delete mismatch.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -60,16 +63,17 @@ struct Fixture {
   PawnTable table{};
 
   Fixture() : boards(new Board[POSITIONS.size()]) {
+    initializeMagics();
     for (std::size_t i = 0; i < POSITIONS.size(); i++) {
-      initalizeBoard(boards[i], POSITIONS[i]);
+      initializeBoard(boards[i], POSITIONS[i]);
       if (const char* problem = positionProblem(boards[i])) {
         std::fprintf(stderr, "bench position %zu unusable: %s\n", i, problem);
         std::exit(1);
       }
     }
-    if (!initalizePawnTable(table)) std::exit(1);
+    if (!initializePawnTable(table)) std::exit(1);
   }
-  ~Fixture() { destoryPawnTable(table); }
+  ~Fixture() { destroyPawnTable(table); }
 };
 
 Fixture& fixture() {

@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "board.h"
+#include "clock.h"
+#include "fen.h"
+#include "notation.h"
+#include "position.h"
 #include "search.h"
-#include "time.h"
 #include "transposition.h"
-#include "uci.h"
 #include "version.h"
 
 namespace {
@@ -56,12 +57,12 @@ constexpr const char* BenchPositions[] = {
 long long runBench(int depth) {
   // Begin like a freshly started engine, whatever searches ran before.
   static SearchRequest request;
-  initalizeBoard(request.board, START_FEN);
-  if (Table.keySize != TABLE_KEY_SIZE && !initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) {
+  initializeBoard(request.board, START_FEN);
+  if (Table.keySize != TABLE_KEY_SIZE && !initializeTranspositionTable(Table, TABLE_KEY_SIZE)) {
     std::fprintf(stderr, "cannot allocate the transposition table\n");
     std::exit(1);
   }
-  for (auto& row : KillerMoves) row = {0, 0};
+  for (auto& row : searchThread().killers) row = {0, 0};
 
   const int count = static_cast<int>(std::size(BenchPositions));
   std::int64_t nodes = 0;
@@ -69,7 +70,7 @@ long long runBench(int depth) {
   const double start = getRealTime();
   for (int i = 0; i < count; i++) {
     std::printf("\nPosition %d/%d: %s\n", i + 1, count, BenchPositions[i]);
-    initalizeBoard(request.board, BenchPositions[i]);
+    initializeBoard(request.board, BenchPositions[i]);
     if (const char* problem = positionProblem(request.board)) {
       std::fprintf(stderr, "bench position %d is unusable: %s\n", i + 1, problem);
       std::exit(1);
@@ -83,7 +84,7 @@ long long runBench(int depth) {
     char text[6] = "0000";
     if (move != 0) moveToString(text, move);
     std::printf("bestmove %s\n", text);
-    nodes += TotalNodes;
+    nodes += searchThread().nodes;
   }
   const double elapsed = getRealTime() - start;
   const auto ms = static_cast<std::int64_t>(elapsed);

@@ -1,6 +1,10 @@
 #include "bitutils.h"
 
-std::array<int, 65536> BitCounts{};
+constexpr std::array<int, 65536> BitCounts = [] {
+  std::array<int, 65536> counts{};
+  for (int i = 1; i < 65536; i++) counts[i] = counts[i >> 1] + (i & 1);
+  return counts;
+}();
 
 static_assert(LsbLookupTable[0] == 0 && LsbLookupTable[1] == 47 && LsbLookupTable[7] == 60 &&
               LsbLookupTable[63] == 63);

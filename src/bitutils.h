@@ -25,9 +25,9 @@ inline constexpr std::array<int, 64> LsbLookupTable = detail::makeLsbTable();
   return LsbLookupTable[((b ^ (b - 1)) * detail::DE_BRUIJN) >> 58];
 }
 
-// Filled by initalizeMagics; popcount reads 0 for everything before that when
-// the processor offers no population-count instruction.
-extern std::array<int, 65536> BitCounts;
+// The set bits of every 16-bit number, for processors without a
+// population-count instruction; built at compile time.
+extern const std::array<int, 65536> BitCounts;
 
 [[nodiscard]] inline int getLsbIndex(Bitboard b) {
 #if defined(__GNUC__)

@@ -2,15 +2,19 @@
 
 #include <array>
 
+#include "types.h"
+
+// The rights a move from or to each square keeps: a king's or rook's home
+// square takes the rights that piece stands for.
 inline constexpr std::array<int, 64> CastleMask = [] {
   std::array<int, 64> mask{};
-  for (int& m : mask) m = 15;
-  mask[0] = 13;
-  mask[4] = 12;
-  mask[7] = 14;
-  mask[56] = 7;
-  mask[60] = 3;
-  mask[63] = 11;
+  for (int& m : mask) m = ALL_CASTLING;
+  mask[A1] = ALL_CASTLING & ~WHITE_QUEENSIDE;
+  mask[E1] = ALL_CASTLING & ~WHITE_CASTLING;
+  mask[H1] = ALL_CASTLING & ~WHITE_KINGSIDE;
+  mask[A8] = ALL_CASTLING & ~BLACK_QUEENSIDE;
+  mask[E8] = ALL_CASTLING & ~BLACK_CASTLING;
+  mask[H8] = ALL_CASTLING & ~BLACK_KINGSIDE;
   return mask;
 }();
 

@@ -13,8 +13,3 @@ int runVersionCommand(int argc, char** argv);
 
 // The usage text: on standard output for help, on standard error after a bad entry.
 void printUsage(std::FILE* stream);
-// One line on standard error when a person, not a GUI, started the UCI loop.
-void printTerminalHint();
-// False, after saying why on standard error, when the processor lacks an
-// instruction-set extension this build was compiled to use.
-[[nodiscard]] bool processorRunsThisBuild();

@@ -3,7 +3,7 @@
 #include "bitutils.h"
 #include "magics.h"
 #include "masks.h"
-#include "transposition.h"
+#include "pawntable.h"
 
 namespace {
 
@@ -48,7 +48,6 @@ constexpr Bitboard QUEEN_WING = 0x0707070707070707ull;  // files a to c
 constexpr Bitboard KING_WING = 0xE0E0E0E0E0E0E0E0ull;   // files f to h
 
 constexpr std::array<int, 2> SEVENTH_RANK = {6, 1};
-constexpr std::array<int, 2> CASTLING_RIGHTS_OF = {1 | 2, 4 | 8};
 
 // The running totals of one colour. Only the traced variant carries a trace,
 // so the search's instantiation is the bare arithmetic.
@@ -250,7 +249,7 @@ void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& kni
 
     if (board.castled[colour])
       side.add(TERM_CASTLING, CASTLED_BONUS, CASTLED_BONUS);
-    else if (board.castlingRights & CASTLING_RIGHTS_OF[colour])
+    else if (board.castlingRights & CastlingRightsOf[colour])
       side.add(TERM_CASTLING, CASTLING_RIGHT_BONUS, CASTLING_RIGHT_BONUS);
 
     if (attackers[enemy] >= KING_SAFETY_MIN_ATTACKERS) {

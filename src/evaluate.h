@@ -6,8 +6,6 @@
 
 struct PawnTable;
 
-inline constexpr std::array<int, 8> PieceValues = {100, 325, 325, 505, 1000, 100, 0, 0};
-
 inline constexpr std::array<int, 8> PawnPassedMid = {0, 10, 10, 23, 39, 58, 70, 0};
 inline constexpr std::array<int, 8> PawnPassedEnd = {0, 12, 12, 26, 44, 66, 90, 0};
 // [colour][square]; Black's half is White's mirrored across the middle rank.

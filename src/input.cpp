@@ -164,3 +164,17 @@ void waitForInput() {
   std::unique_lock lock(Queue.mutex);
   Queue.arrival.wait(lock, [] { return Queue.arrivals != Queue.seenArrivals; });
 }
+
+std::string normalizeWhitespace(std::string_view line) {
+  std::string clean;
+  clean.reserve(line.size());
+  for (const char c : line) {
+    if (c == ' ' || c == '\t') {
+      if (!clean.empty() && clean.back() != ' ') clean.push_back(' ');
+    } else {
+      clean.push_back(c);
+    }
+  }
+  if (!clean.empty() && clean.back() == ' ') clean.pop_back();
+  return clean;
+}

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 // Standard input is read by a thread of its own, so that a running search
 // hears stop, isready, ponderhit and quit. Every line waits, in order, until
@@ -36,3 +37,6 @@ struct SearchSignals {
 // Blocks until a line arrives or the input ends, if neither happened since
 // the last takeSearchSignals.
 void waitForInput();
+
+// The line with every run of blanks and tabs made one blank and none at either end.
+[[nodiscard]] std::string normalizeWhitespace(std::string_view line);

@@ -5,13 +5,8 @@
 
 #include "bitutils.h"
 
-std::array<Bitboard, 64> KnightMap{};
-std::array<Bitboard, 64> KingMap{};
-std::array<Bitboard, 64> OccupancyMaskRook{};
-std::array<Bitboard, 64> OccupancyMaskBishop{};
 Bitboard* MoveDatabaseRook = nullptr;
 Bitboard* MoveDatabaseBishop = nullptr;
-int INITIALIZED_MAGICS = 0;
 
 // Each maps the occupancy variations of its square onto its block without a
 // single collision.
@@ -129,15 +124,23 @@ void failAllocation() {
   std::exit(1);
 }
 
-Bitboard leaperMap(int square, const std::array<int, 8>& offsets, int maxFileDistance) {
+constexpr Bitboard leaperMap(int square, const std::array<int, 8>& offsets, int maxFileDistance) {
   Bitboard map = 0;
   for (int offset : offsets) {
     const int target = square + offset;
     if (target < 0 || target > 63) continue;
-    if (std::abs((target & 7) - (square & 7)) > maxFileDistance) continue;
+    const int fileDistance = (target & 7) - (square & 7);
+    if (fileDistance > maxFileDistance || -fileDistance > maxFileDistance) continue;
     map |= squareBit(target);
   }
   return map;
+}
+
+template <typename Fn>
+constexpr std::array<Bitboard, 64> bySquare(Fn&& fn) {
+  std::array<Bitboard, 64> table{};
+  for (int s = 0; s < 64; s++) table[s] = fn(s);
+  return table;
 }
 
 void generateOccupancyVariations(const std::array<Bitboard, 64>& masks,
@@ -179,21 +182,16 @@ const std::array<int, 64> MagicShiftsBishop = BishopShifts;
 const std::array<int, 64> MagicRookIndexes = makeOffsets(RookShifts);
 const std::array<int, 64> MagicBishopIndexes = makeOffsets(BishopShifts);
 
-static void generateKnightMap() {
-  for (int s = 0; s < 64; s++) KnightMap[s] = leaperMap(s, {17, 15, 10, 6, -6, -10, -15, -17}, 2);
-}
-
-static void generateKingMap() {
-  for (int s = 0; s < 64; s++) KingMap[s] = leaperMap(s, {1, -1, 7, -7, 8, -8, 9, -9}, 1);
-}
-
-static void generateOccupancyMaskRook() {
-  for (int s = 0; s < 64; s++) OccupancyMaskRook[s] = relevantOccupancy(s, RookDirections);
-}
-
-static void generateOccupancyMaskBishop() {
-  for (int s = 0; s < 64; s++) OccupancyMaskBishop[s] = relevantOccupancy(s, BishopDirections);
-}
+constexpr std::array<Bitboard, 64> KnightMap = bySquare([](int s) {
+  return leaperMap(s, {17, 15, 10, 6, -6, -10, -15, -17}, 2);
+});
+constexpr std::array<Bitboard, 64> KingMap = bySquare([](int s) {
+  return leaperMap(s, {1, -1, 7, -7, 8, -8, 9, -9}, 1);
+});
+constexpr std::array<Bitboard, 64> OccupancyMaskRook =
+    bySquare([](int s) { return relevantOccupancy(s, RookDirections); });
+constexpr std::array<Bitboard, 64> OccupancyMaskBishop =
+    bySquare([](int s) { return relevantOccupancy(s, BishopDirections); });
 
 static void generateOccupancyVariationsRook() {
   generateOccupancyVariations(OccupancyMaskRook, OccupancyVariationsRook);
@@ -214,12 +212,8 @@ static void generateMoveDatabaseBishop() {
                        BishopDirections);
 }
 
-void initalizeMagics() {
-  if (INITIALIZED_MAGICS) return;
-  generateKnightMap();
-  generateKingMap();
-  generateOccupancyMaskRook();
-  generateOccupancyMaskBishop();
+void initializeMagics() {
+  if (MoveDatabaseRook != nullptr) return;
   generateOccupancyVariationsRook();
   generateOccupancyVariationsBishop();
   generateMoveDatabaseRook();
@@ -232,6 +226,4 @@ void initalizeMagics() {
     std::free(v);
     v = nullptr;
   }
-  for (int i = 0; i < 65536; i++) BitCounts[i] = countSetBits(static_cast<Bitboard>(i));
-  INITIALIZED_MAGICS = 1;
 }

@@ -1,16 +1,24 @@
 #include "masks.h"
 
-#include "board.h"
+#include "types.h"
 
-std::array<Bitboard, 64> IsolatedPawnMasks{};
-std::array<std::array<Bitboard, 64>, 2> PassedPawnMasks{};
-std::array<std::array<Bitboard, 64>, 2> OutpostSquareMasks{};
-std::array<Bitboard, 2> OutpostRanks{};
-std::array<std::array<Bitboard, 64>, 2> PawnConnectedMasks{};
-int INITALIZED_MASKS = 0;
+namespace {
 
-void initalizeMasks() {
-  if (INITALIZED_MASKS) return;
+struct Masks {
+  std::array<Bitboard, 64> isolated{};
+  std::array<std::array<Bitboard, 64>, 2> passed{};
+  std::array<std::array<Bitboard, 64>, 2> outpostSquares{};
+  std::array<Bitboard, 2> outpostRanks{};
+  std::array<std::array<Bitboard, 64>, 2> connected{};
+};
+
+constexpr Masks buildMasks() {
+  Masks m;
+  auto& IsolatedPawnMasks = m.isolated;
+  auto& PassedPawnMasks = m.passed;
+  auto& OutpostSquareMasks = m.outpostSquares;
+  auto& OutpostRanks = m.outpostRanks;
+  auto& PawnConnectedMasks = m.connected;
 
   for (int s = 0; s < 64; s++) {
     const int file = s & 7;
@@ -53,6 +61,15 @@ void initalizeMasks() {
     PawnConnectedMasks[WHITE][s] = white;
     PawnConnectedMasks[BLACK][s] = black;
   }
-
-  INITALIZED_MASKS = 1;
+  return m;
 }
+
+constexpr Masks Built = buildMasks();
+
+}  // namespace
+
+constexpr std::array<Bitboard, 64> IsolatedPawnMasks = Built.isolated;
+constexpr std::array<std::array<Bitboard, 64>, 2> PassedPawnMasks = Built.passed;
+constexpr std::array<std::array<Bitboard, 64>, 2> OutpostSquareMasks = Built.outpostSquares;
+constexpr std::array<Bitboard, 2> OutpostRanks = Built.outpostRanks;
+constexpr std::array<std::array<Bitboard, 64>, 2> PawnConnectedMasks = Built.connected;

@@ -4,11 +4,9 @@
 
 #include "bitboards.h"
 
-extern std::array<Bitboard, 64> IsolatedPawnMasks;
-extern std::array<std::array<Bitboard, 64>, 2> PassedPawnMasks;
-extern std::array<std::array<Bitboard, 64>, 2> OutpostSquareMasks;
-extern std::array<Bitboard, 2> OutpostRanks;
-extern std::array<std::array<Bitboard, 64>, 2> PawnConnectedMasks;
-extern int INITALIZED_MASKS;
-
-void initalizeMasks();
+// The evaluation's pawn-structure and outpost masks, built at compile time.
+extern const std::array<Bitboard, 64> IsolatedPawnMasks;
+extern const std::array<std::array<Bitboard, 64>, 2> PassedPawnMasks;
+extern const std::array<std::array<Bitboard, 64>, 2> OutpostSquareMasks;
+extern const std::array<Bitboard, 2> OutpostRanks;
+extern const std::array<std::array<Bitboard, 64>, 2> PawnConnectedMasks;

@@ -6,7 +6,7 @@
 #include "bitutils.h"
 #include "castle.h"
 #include "psqt.h"
-#include "zorbist.h"
+#include "zobrist.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ namespace {
                             PSQTopening[rook][rookFrom];
       board.endgameScore += PSQTendgame[king][to] - PSQTendgame[king][from] + PSQTendgame[rook][rookTo] -
                             PSQTendgame[rook][rookFrom];
-      board.positionHash ^= ZorbistKeys[king][from] ^ ZorbistKeys[king][to] ^ ZorbistKeys[rook][rookFrom] ^
-                            ZorbistKeys[rook][rookTo];
+      board.positionHash ^= ZobristKeys[king][from] ^ ZobristKeys[king][to] ^ ZobristKeys[rook][rookFrom] ^
+                            ZobristKeys[rook][rookTo];
       board.pawnHash ^=
           PawnKeys[king][from] ^ PawnKeys[king][to] ^ PawnKeys[rook][rookFrom] ^ PawnKeys[rook][rookTo];
       board.enPassantSquare = -1;
@@ -63,7 +63,7 @@ namespace {
       board.mailbox[capSq] = EMPTY;
       board.openingScore += PSQTopening[pawn][to] - PSQTopening[pawn][from] - PSQTopening[oppPawn][capSq];
       board.endgameScore += PSQTendgame[pawn][to] - PSQTendgame[pawn][from] - PSQTendgame[oppPawn][capSq];
-      board.positionHash ^= ZorbistKeys[oppPawn][capSq] ^ ZorbistKeys[pawn][from] ^ ZorbistKeys[pawn][to];
+      board.positionHash ^= ZobristKeys[oppPawn][capSq] ^ ZobristKeys[pawn][from] ^ ZobristKeys[pawn][to];
       board.pawnHash ^= PawnKeys[oppPawn][capSq] ^ PawnKeys[pawn][from] ^ PawnKeys[pawn][to];
       board.enPassantSquare = -1;
       board.pieceCount -= 1;
@@ -71,7 +71,7 @@ namespace {
       break;
     }
     default: {  // MOVE_PROMOTION
-      const int promotedType = movePromotion(move) + 1;
+      const int promotedType = promotionType(move);
       const int promoted = makePiece(promotedType, side);
       const int pawn = board.mailbox[from];
       const int captured = board.mailbox[to];
@@ -86,7 +86,7 @@ namespace {
       board.castlingRights &= CastleMask[to];  // a capture on a corner
       board.openingScore += PSQTopening[promoted][to] - PSQTopening[pawn][from] - PSQTopening[captured][to];
       board.endgameScore += PSQTendgame[promoted][to] - PSQTendgame[pawn][from] - PSQTendgame[captured][to];
-      board.positionHash ^= ZorbistKeys[pawn][from] ^ ZorbistKeys[promoted][to] ^ ZorbistKeys[captured][to];
+      board.positionHash ^= ZobristKeys[pawn][from] ^ ZobristKeys[promoted][to] ^ ZobristKeys[captured][to];
       board.pawnHash ^= PawnKeys[pawn][from] ^ PawnKeys[promoted][to] ^ PawnKeys[captured][to];
       board.enPassantSquare = -1;
       board.pieceCount -= captured != EMPTY;
@@ -136,7 +136,7 @@ namespace {
       board.colourBitboards[side] ^= fromBit | toBit;
       board.colourBitboards[pieceColour(captured)] ^= toBit;
       board.typeBitboards[PAWN] ^= fromBit;
-      board.typeBitboards[movePromotion(move) + 1] ^= toBit;
+      board.typeBitboards[promotionType(move)] ^= toBit;
       board.typeBitboards[pieceType(captured)] ^= toBit;
       board.mailbox[to] = captured;
       board.mailbox[from] = makePiece(PAWN, side);
@@ -181,7 +181,7 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
     board.typeBitboards[pieceType(captured)] ^= toBit;
     board.openingScore -= PSQTopening[captured][to];
     board.endgameScore -= PSQTendgame[captured][to];
-    board.positionHash ^= ZorbistKeys[captured][to];
+    board.positionHash ^= ZobristKeys[captured][to];
     board.pawnHash ^= PawnKeys[captured][to];
     board.pieceCount -= 1;
   }
@@ -194,7 +194,7 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
   board.castlingRights &= CastleMask[from] & CastleMask[to];
   board.openingScore += PSQTopening[mover][to] - PSQTopening[mover][from];
   board.endgameScore += PSQTendgame[mover][to] - PSQTendgame[mover][from];
-  board.positionHash ^= ZorbistKeys[mover][from] ^ ZorbistKeys[mover][to];
+  board.positionHash ^= ZobristKeys[mover][from] ^ ZobristKeys[mover][to];
   board.pawnHash ^= PawnKeys[mover][from] ^ PawnKeys[mover][to];
   // A pawn's move spans 7, 8, 9 or 16 squares either way; only 16 leaves 16 in the low five bits.
   const bool doubleStep = pieceType(mover) == PAWN && ((to - from) & 31) == 16;
@@ -254,7 +254,7 @@ bool boardIsConsistent(const Board& board) {
     if (piece < 0 || piece > 21 || pieceColour(piece) > 1 || pieceType(piece) > KING) return false;
     colours[pieceColour(piece)] |= squareBit(s);
     types[pieceType(piece)] |= squareBit(s);
-    positionHash ^= ZorbistKeys[piece][s];
+    positionHash ^= ZobristKeys[piece][s];
     pawnHash ^= PawnKeys[piece][s];
     opening += PSQTopening[piece][s];
     endgame += PSQTendgame[piece][s];

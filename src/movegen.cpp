@@ -2,6 +2,7 @@
 
 #include "bitutils.h"
 #include "magics.h"
+#include "move.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr int PIECE_ROOM = 28;
 inline void addTargets(Move* moves, int& count, int from, Bitboard targets) {
   while (targets) {
     const int to = getLsbIndex(targets);
-    moves[count++] = static_cast<Move>(from | (to << 6));
+    moves[count++] = makeMove(from, to);
     targets &= targets - 1;
   }
 }
@@ -23,7 +24,7 @@ inline void addTargets(Move* moves, int& count, int from, Bitboard targets) {
 inline void addPawnMoves(Move* moves, int& count, Bitboard targets, int offset) {
   while (targets) {
     const int to = getLsbIndex(targets);
-    moves[count++] = static_cast<Move>((to - offset) | (to << 6));
+    moves[count++] = makeMove(to - offset, to);
     targets &= targets - 1;
   }
 }
@@ -31,11 +32,11 @@ inline void addPawnMoves(Move* moves, int& count, Bitboard targets, int offset) 
 inline void addPromotions(Move* moves, int& count, Bitboard targets, int offset) {
   while (targets) {
     const int to = getLsbIndex(targets);
-    const int base = (to - offset) | (to << 6);
-    moves[count++] = static_cast<Move>(base | 0xF000);
-    moves[count++] = static_cast<Move>(base | 0xB000);
-    moves[count++] = static_cast<Move>(base | 0x7000);
-    moves[count++] = static_cast<Move>(base | 0x3000);
+    const int from = to - offset;
+    moves[count++] = makeMove(from, to, MOVE_PROMOTION, PROMO_QUEEN);
+    moves[count++] = makeMove(from, to, MOVE_PROMOTION, PROMO_ROOK);
+    moves[count++] = makeMove(from, to, MOVE_PROMOTION, PROMO_BISHOP);
+    moves[count++] = makeMove(from, to, MOVE_PROMOTION, PROMO_KNIGHT);
     targets &= targets - 1;
   }
 }
@@ -45,15 +46,15 @@ inline void addEnPassant(const Board& board, Move* moves, int& count) {
   if (board.sideToMove == WHITE) {
     if (e > 39) {
       if (e != 47 && board.mailbox[e - 7] == makePiece(PAWN, WHITE))
-        moves[count++] = static_cast<Move>((e - 7) | (e << 6) | MOVE_ENPASSANT);
+        moves[count++] = makeMove(e - 7, e, MOVE_ENPASSANT);
       if (e != 40 && board.mailbox[e - 9] == makePiece(PAWN, WHITE))
-        moves[count++] = static_cast<Move>((e - 9) | (e << 6) | MOVE_ENPASSANT);
+        moves[count++] = makeMove(e - 9, e, MOVE_ENPASSANT);
     }
   } else if (e >= 1 && e <= 39) {
     if (e != 16 && board.mailbox[e + 7] == makePiece(PAWN, BLACK))
-      moves[count++] = static_cast<Move>((e + 7) | (e << 6) | MOVE_ENPASSANT);
+      moves[count++] = makeMove(e + 7, e, MOVE_ENPASSANT);
     if (e != 23 && board.mailbox[e + 9] == makePiece(PAWN, BLACK))
-      moves[count++] = static_cast<Move>((e + 9) | (e << 6) | MOVE_ENPASSANT);
+      moves[count++] = makeMove(e + 9, e, MOVE_ENPASSANT);
   }
 }
 
@@ -135,19 +136,19 @@ void generate(const Board& board, Move* moves, int& count) {
     if (squareIsAttacked(board, us, k)) return;
     const int rights = board.castlingRights;
     if (us == WHITE) {
-      if (!(occupied & 0x60) && (rights & 1) && board.mailbox[7] == makePiece(ROOK, WHITE) &&
-          !squareIsAttacked(board, WHITE, 5))
-        moves[count++] = 4484;
-      if (!(occupied & 0x0E) && (rights & 2) && board.mailbox[0] == makePiece(ROOK, WHITE) &&
-          !squareIsAttacked(board, WHITE, 3))
-        moves[count++] = 4228;
+      if (!(occupied & (squareBit(F1) | squareBit(G1))) && (rights & WHITE_KINGSIDE) &&
+          board.mailbox[H1] == makePiece(ROOK, WHITE) && !squareIsAttacked(board, WHITE, F1))
+        moves[count++] = WHITE_CASTLE_KINGSIDE;
+      if (!(occupied & (squareBit(B1) | squareBit(C1) | squareBit(D1))) && (rights & WHITE_QUEENSIDE) &&
+          board.mailbox[A1] == makePiece(ROOK, WHITE) && !squareIsAttacked(board, WHITE, D1))
+        moves[count++] = WHITE_CASTLE_QUEENSIDE;
     } else {
-      if (!(occupied & 0x6000000000000000ull) && (rights & 4) &&
-          board.mailbox[63] == makePiece(ROOK, BLACK) && !squareIsAttacked(board, BLACK, 61))
-        moves[count++] = 8124;
-      if (!(occupied & 0x0E00000000000000ull) && (rights & 8) &&
-          board.mailbox[56] == makePiece(ROOK, BLACK) && !squareIsAttacked(board, BLACK, 59))
-        moves[count++] = 7868;
+      if (!(occupied & (squareBit(F8) | squareBit(G8))) && (rights & BLACK_KINGSIDE) &&
+          board.mailbox[H8] == makePiece(ROOK, BLACK) && !squareIsAttacked(board, BLACK, F8))
+        moves[count++] = BLACK_CASTLE_KINGSIDE;
+      if (!(occupied & (squareBit(B8) | squareBit(C8) | squareBit(D8))) && (rights & BLACK_QUEENSIDE) &&
+          board.mailbox[A8] == makePiece(ROOK, BLACK) && !squareIsAttacked(board, BLACK, D8))
+        moves[count++] = BLACK_CASTLE_QUEENSIDE;
     }
   }
 }
@@ -158,28 +159,53 @@ void genAllMoves(const Board& board, Move* moves, int& count) { generate<true>(b
 
 void genAllNonQuiet(const Board& board, Move* moves, int& count) { generate<false>(board, moves, count); }
 
-int squareIsAttacked(const Board& board, int colour, int square) {
+bool squareIsAttacked(const Board& board, int colour, int square) {
   const Bitboard attackers = board.colourBitboards[!colour];
   const Bitboard occupied = attackers | board.colourBitboards[colour];
   const auto& types = board.typeBitboards;
   const Bitboard b = squareBit(square);
   const Bitboard pawns = attackers & types[PAWN];
   if (colour == WHITE) {
-    if (((b << 7) & NOT_FILE_H & pawns) | ((b << 9) & NOT_FILE_A & pawns)) return 1;
+    if (((b << 7) & NOT_FILE_H & pawns) | ((b << 9) & NOT_FILE_A & pawns)) return true;
   } else {
-    if (((b >> 7) & NOT_FILE_A & pawns) | ((b >> 9) & NOT_FILE_H & pawns)) return 1;
+    if (((b >> 7) & NOT_FILE_A & pawns) | ((b >> 9) & NOT_FILE_H & pawns)) return true;
   }
-  if (attackers & types[KNIGHT] & KnightMap[square]) return 1;
+  if (attackers & types[KNIGHT] & KnightMap[square]) return true;
   // The empty board's rays tell cheaply whether a slider could attack at all.
   const Bitboard diagonal = attackers & (types[BISHOP] | types[QUEEN]);
-  if ((diagonal & BishopRays[square]) && (diagonal & getBishopAttacks(square, occupied))) return 1;
+  if ((diagonal & BishopRays[square]) && (diagonal & getBishopAttacks(square, occupied))) return true;
   const Bitboard straight = attackers & (types[ROOK] | types[QUEEN]);
-  if ((straight & RookRays[square]) && (straight & getRookAttacks(square, occupied))) return 1;
-  if (attackers & types[KING] & KingMap[square]) return 1;
-  return 0;
+  if ((straight & RookRays[square]) && (straight & getRookAttacks(square, occupied))) return true;
+  if (attackers & types[KING] & KingMap[square]) return true;
+  return false;
 }
 
-int isNotInCheck(const Board& board, int colour) {
+bool inCheck(const Board& board, int colour) {
   const Bitboard king = board.typeBitboards[KING] & board.colourBitboards[colour];
-  return !squareIsAttacked(board, colour, getLsbIndex(king));
+  return squareIsAttacked(board, colour, getLsbIndex(king));
+}
+
+bool isLegal(Board& board, Move move) {
+  UndoRecord undo;
+  applyMove(board, move, undo);
+  const bool legal = !inCheck(board, !board.sideToMove);
+  revertMove(board, move, undo);
+  return legal;
+}
+
+void genLegalMoves(Board& board, Move* moves, int& count) {
+  Move pseudo[MAX_MOVES];
+  int pseudoCount = 0;
+  genAllMoves(board, pseudo, pseudoCount);
+  for (int i = 0; i < pseudoCount; i++)
+    if (isLegal(board, pseudo[i])) moves[count++] = pseudo[i];
+}
+
+bool hasLegalMove(Board& board) {
+  Move moves[MAX_MOVES];
+  int count = 0;
+  genAllMoves(board, moves, count);
+  for (int i = 0; i < count; i++)
+    if (isLegal(board, moves[i])) return true;
+  return false;
 }

@@ -3,8 +3,6 @@
 #include "bitutils.h"
 #include "board.h"
 
-inline constexpr int MAX_MOVES = 256;
-
 // Append to moves[count...]; the caller provides MAX_MOVES entries and sets
 // count to 0. Generation stops short rather than overflow the list, which only
 // positions with far more pieces than chess allows can reach.
@@ -12,8 +10,18 @@ void genAllMoves(const Board& board, Move* moves, int& count);
 void genAllNonQuiet(const Board& board, Move* moves, int& count);
 
 // colour names the defender: is square attacked by the other side?
-[[nodiscard]] int squareIsAttacked(const Board& board, int colour, int square);
-[[nodiscard]] int isNotInCheck(const Board& board, int colour);
+[[nodiscard]] bool squareIsAttacked(const Board& board, int colour, int square);
+[[nodiscard]] bool inCheck(const Board& board, int colour);
+
+// Whether move (generated for board) leaves the mover's king unattacked; the
+// board is left as it was. The one legal-move test outside the search's and
+// perft's own loops, which keep the made move.
+[[nodiscard]] bool isLegal(Board& board, Move move);
+// Appends the legal moves in generation order; the caller provides MAX_MOVES
+// entries and sets count to 0.
+void genLegalMoves(Board& board, Move* moves, int& count);
+// Whether the side to move has a legal move; the board is left as it was.
+[[nodiscard]] bool hasLegalMove(Board& board);
 
 // The king on square with side's pieces that stand alone between it and an
 // enemy slider: the squares a move of side must start from to be able to

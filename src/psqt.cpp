@@ -1,10 +1,6 @@
 #include "psqt.h"
 
-#include "board.h"
-
-ScoreTable PSQTopening{};
-ScoreTable PSQTendgame{};
-int INITALIZED_PSQT = 0;
+#include "types.h"
 
 namespace {
 
@@ -129,18 +125,20 @@ constexpr std::array<const Map32*, 6> OpeningMaps = {&PawnOpeningMap32,   &Knigh
 constexpr std::array<const Map32*, 6> EndgameMaps = {&PawnEndgameMap32,   &KnightEndgameMap32,
                                                      &BishopEndgameMap32, &RookEndgameMap32,
                                                      &QueenEndgameMap32,  &KingEndgameMap32};
-constexpr std::array<int, 6> MaterialValues = {100, 325, 325, 505, 1000, 100};
 
-}  // namespace
+struct ScoreTables {
+  ScoreTable opening{};
+  ScoreTable endgame{};
+};
 
-void initalizePSQT() {
-  if (INITALIZED_PSQT) return;
-  PSQTopening = {};
-  PSQTendgame = {};
+// White's rows from the maps, with the material added; Black's mirror them,
+// negated. The EMPTY row and the unused codes stay zero.
+constexpr ScoreTables buildTables() {
+  ScoreTables tables;
   for (int type = PAWN; type <= KING; type++) {
-    const int value = MaterialValues[type];
-    auto& whiteOpening = PSQTopening[makePiece(type, WHITE)];
-    auto& whiteEndgame = PSQTendgame[makePiece(type, WHITE)];
+    const int value = PieceValues[type];
+    auto& whiteOpening = tables.opening[makePiece(type, WHITE)];
+    auto& whiteEndgame = tables.endgame[makePiece(type, WHITE)];
     for (int rank = 0; rank < 8; rank++) {
       for (int i = 0; i < 4; i++) {
         for (int square : {rank * 8 + i, rank * 8 + 7 - i}) {
@@ -150,9 +148,16 @@ void initalizePSQT() {
       }
     }
     for (int square = 0; square < 64; square++) {
-      PSQTopening[makePiece(type, BLACK)][square] = -whiteOpening[InversionTable[square]];
-      PSQTendgame[makePiece(type, BLACK)][square] = -whiteEndgame[InversionTable[square]];
+      tables.opening[makePiece(type, BLACK)][square] = -whiteOpening[InversionTable[square]];
+      tables.endgame[makePiece(type, BLACK)][square] = -whiteEndgame[InversionTable[square]];
     }
   }
-  INITALIZED_PSQT = 1;
+  return tables;
 }
+
+constexpr ScoreTables Tables = buildTables();
+
+}  // namespace
+
+constexpr ScoreTable PSQTopening = Tables.opening;
+constexpr ScoreTable PSQTendgame = Tables.endgame;

@@ -4,9 +4,9 @@
 
 using ScoreTable = std::array<std::array<int, 64>, 32>;
 
-extern ScoreTable PSQTopening;
-extern ScoreTable PSQTendgame;
-extern int INITALIZED_PSQT;
+// [piece code][square]: material and placement, White positive; built at compile time.
+extern const ScoreTable PSQTopening;
+extern const ScoreTable PSQTendgame;
 
 // Square mirrored across the board's middle (s ^ 56).
 inline constexpr std::array<int, 64> InversionTable = [] {
@@ -14,5 +14,3 @@ inline constexpr std::array<int, 64> InversionTable = [] {
   for (int s = 0; s < 64; s++) table[s] = s ^ 56;
   return table;
 }();
-
-void initalizePSQT();

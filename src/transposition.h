@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board.h"
+#include "types.h"
 
 inline constexpr int PVNODE = 1;
 inline constexpr int CUTNODE = 2;
@@ -57,7 +57,7 @@ extern TranspositionTable Table;
 // here, so that no search meets a first-touch fault. Returns false when the
 // array cannot be allocated: the table keeps its old size, emptied (the old
 // array makes room for a last try).
-[[nodiscard]] bool initalizeTranspositionTable(TranspositionTable& table, int size);
+[[nodiscard]] bool initializeTranspositionTable(TranspositionTable& table, int size);
 // log2 of the bucket count of a table of mib MiB: the most 32-byte buckets,
 // a power of two, that fit in it (-1 outside TABLE_MIN_MIB..TABLE_MAX_MIB).
 [[nodiscard]] int tableKeySizeForMib(std::size_t mib);
@@ -77,35 +77,3 @@ void clearTranspositionTable(TranspositionTable& table);
 void storeTranspositionEntry(TranspositionTable& table, int depth, int turn, int kind, int value,
                              Move bestMove, std::uint64_t hash);
 void dumpTranspositionTable(const TranspositionTable& table);
-
-struct PawnEntry {
-  std::uint64_t pawnHash;
-  std::int32_t opening;
-  std::int32_t endgame;
-};
-
-static_assert(sizeof(PawnEntry) == 16);
-
-inline constexpr int PAWN_TABLE_ENTRIES = 65536;
-
-struct PawnTable {
-  PawnEntry* entries;
-};
-
-extern PawnTable PTable;
-
-// Returns false when the entries cannot be allocated.
-[[nodiscard]] bool initalizePawnTable(PawnTable& table);
-void destoryPawnTable(PawnTable& table);
-
-[[nodiscard]] inline PawnEntry* getPawnEntry(PawnTable& table, std::uint64_t pawnHash) {
-  PawnEntry* entry = &table.entries[pawnHash >> 48];
-  return entry->pawnHash == pawnHash ? entry : nullptr;
-}
-
-inline void storePawnEntry(PawnTable& table, std::uint64_t pawnHash, int opening, int endgame) {
-  PawnEntry& entry = table.entries[pawnHash >> 48];
-  entry.pawnHash = pawnHash;
-  entry.opening = opening;
-  entry.endgame = endgame;
-}

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include "fen.h"
+#include "magics.h"
 #include "search.h"
 #include "transposition.h"
 #include "uci.h"
@@ -31,8 +33,9 @@ EMSCRIPTEN_KEEPALIVE int varnock_start() {
     std::fputs("the engine has ended; start a new one\n", stderr);
     return 0;
   }
-  initalizeBoard(Request.board, START_FEN);
-  if (!initalizeTranspositionTable(Table, TABLE_KEY_SIZE)) {
+  initializeMagics();
+  initializeBoard(Request.board, START_FEN);
+  if (!initializeTranspositionTable(Table, TABLE_KEY_SIZE)) {
     std::fputs("cannot allocate the transposition table\n", stderr);
     State = EngineState::Ended;
     return 0;

@@ -14,13 +14,15 @@
 #include <vector>
 
 #include "src/board.h"
+#include "src/fen.h"
 #include "src/movegen.h"
-#include "src/uci.h"
+#include "src/notation.h"
+#include "src/position.h"
 
 // A board on the heap (it is large), set up from fen.
 inline std::unique_ptr<Board> boardFromFen(std::string_view fen) {
   auto board = std::make_unique<Board>();
-  initalizeBoard(*board, fen);
+  initializeBoard(*board, fen);
   return board;
 }
 
@@ -52,11 +54,13 @@ inline std::vector<std::string> moveTexts(const std::vector<Move>& moves) {
   return texts;
 }
 
-// The generated move with this text, or 0 (a1a1 is never generated).
-inline Move findMove(const Board& board, std::string_view text) {
-  for (Move move : allMoves(board))
-    if (moveText(move) == text) return move;
-  return 0;
+// The legal moves in generation order, as the engine finds them.
+inline std::vector<Move> legalMoves(Board& board) {
+  std::vector<Move> moves(MAX_MOVES);
+  int count = 0;
+  genLegalMoves(board, moves.data(), count);
+  moves.resize(count);
+  return moves;
 }
 
 // The FEN of the board's placement, side, rights and en-passant square, read
@@ -82,10 +86,10 @@ inline std::string boardToFen(const Board& board) {
   }
   fen += board.sideToMove == WHITE ? " w " : " b ";
   std::string rights;
-  if (board.castlingRights & 1) rights += 'K';
-  if (board.castlingRights & 2) rights += 'Q';
-  if (board.castlingRights & 4) rights += 'k';
-  if (board.castlingRights & 8) rights += 'q';
+  if (board.castlingRights & WHITE_KINGSIDE) rights += 'K';
+  if (board.castlingRights & WHITE_QUEENSIDE) rights += 'Q';
+  if (board.castlingRights & BLACK_KINGSIDE) rights += 'k';
+  if (board.castlingRights & BLACK_QUEENSIDE) rights += 'q';
   fen += rights.empty() ? "-" : rights;
   fen += ' ';
   if (board.enPassantSquare < 0) {

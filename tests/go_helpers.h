@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "src/board.h"
+#include "src/position.h"
 #include "src/uci.h"
-#include "tests/engine_process.h"
+#include "tests/program.h"
 
 using Clock = std::chrono::steady_clock;
 

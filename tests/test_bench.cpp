@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
 #include "src/bench.h"
+#include "tests/program.h"
 
 namespace {
 

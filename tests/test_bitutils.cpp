@@ -9,12 +9,13 @@
 #include "src/bitboards.h"
 #include "src/bitutils.h"
 #include "src/board.h"
+#include "src/fen.h"
 
 namespace {
 
 void buildTables() {
   Board board{};
-  initalizeBoard(board, START_FEN);
+  initializeBoard(board, START_FEN);
 }
 
 // Random boards of every density, so that counts and lowest bits are tried

@@ -8,16 +8,18 @@
 
 #include "src/bitutils.h"
 #include "src/board.h"
+#include "src/fen.h"
 #include "src/magics.h"
 #include "src/masks.h"
 #include "src/move.h"
+#include "src/perft.h"
+#include "src/position.h"
 #include "src/psqt.h"
-#include "src/zorbist.h"
+#include "src/zobrist.h"
 #include "tests/core_helpers.h"
+#include "tests/positions.h"
 
 namespace {
-
-constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 std::uint64_t xorOfKeys(const Board& board, const KeyTable& keys) {
   std::uint64_t hash = 0;
@@ -79,18 +81,10 @@ TEST(Setup, StartPosition) {
     EXPECT_EQ(board->mailbox[56 + f], makePiece(backRank[f], BLACK));
   }
   for (int s = 16; s < 48; s++) EXPECT_EQ(board->mailbox[s], EMPTY);
-  EXPECT_EQ(board->positionHash, xorOfKeys(*board, ZorbistKeys));
+  EXPECT_EQ(board->positionHash, xorOfKeys(*board, ZobristKeys));
   EXPECT_EQ(board->pawnHash, xorOfKeys(*board, PawnKeys));
   EXPECT_NE(board->positionHash, 0u);
   EXPECT_TRUE(boardIsConsistent(*board));
-}
-
-TEST(Setup, SetupBuildsEveryTable) {
-  auto board = boardFromFen(START_FEN);
-  EXPECT_EQ(INITIALIZED_MAGICS, 1);
-  EXPECT_EQ(INITALIZED_ZORBIST, 1);
-  EXPECT_EQ(INITALIZED_PSQT, 1);
-  EXPECT_EQ(INITALIZED_MASKS, 1);
 }
 
 TEST(Setup, FieldsOfTheFen) {
@@ -140,17 +134,17 @@ TEST(Setup, FieldsOfTheFen) {
 TEST(Setup, SideToMove) {
   auto board = boardFromFen("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
   EXPECT_EQ(board->sideToMove, BLACK);
-  initalizeBoard(*board, "4k3/8/8/8/8/8/8/4K3 x - - 0 1");
+  initializeBoard(*board, "4k3/8/8/8/8/8/8/4K3 x - - 0 1");
   EXPECT_EQ(board->sideToMove, BLACK) << "an unknown side letter keeps the previous side";
-  initalizeBoard(*board, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  initializeBoard(*board, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   EXPECT_EQ(board->sideToMove, WHITE);
-  initalizeBoard(*board, "4k3/8/8/8/8/8/8/4K3 x - - 0 1");
+  initializeBoard(*board, "4k3/8/8/8/8/8/8/4K3 x - - 0 1");
   EXPECT_EQ(board->sideToMove, WHITE);
 }
 
 TEST(Setup, EmptyBoard) {
   auto board = boardFromFen(START_FEN);
-  initalizeBoard(*board, "8/8/8/8/8/8/8/8 w - - 0 1");
+  initializeBoard(*board, "8/8/8/8/8/8/8/8 w - - 0 1");
   for (int s = 0; s < 64; s++) EXPECT_EQ(board->mailbox[s], EMPTY) << s;
   EXPECT_EQ(board->positionHash, 0u);
   EXPECT_EQ(board->pawnHash, 0u);
@@ -174,7 +168,7 @@ TEST(Setup, PlacementSeparatorsAndSkippedCharacters) {
   for (const char* fen : variants) {
     SCOPED_TRACE(fen);
     auto board = boardFromFen(START_FEN);
-    initalizeBoard(*board, fen);
+    initializeBoard(*board, fen);
     EXPECT_TRUE(sameBoard(*board, *expected));
   }
 }
@@ -183,26 +177,25 @@ TEST(Setup, SetupOverwritesEveryField) {
   auto fresh = boardFromFen(KIWIPETE);
   // A board that has played moves, castled and holds another position.
   auto used = boardFromFen(START_FEN);
-  initalizeBoard(*used, "r3k2r/8/8/8/8/8/8/R3K2R b kq - 5 9");
+  initializeBoard(*used, "r3k2r/8/8/8/8/8/8/R3K2R b kq - 5 9");
   UndoRecord undo;
   applyMove(*used, findMove(*used, "e8g8"), undo);
   applyMove(*used, findMove(*used, "e1e2"), undo);
   ASSERT_EQ(used->castled[BLACK], 1);
   ASSERT_EQ(used->historyLength, 2);
-  initalizeBoard(*used, KIWIPETE);
+  initializeBoard(*used, KIWIPETE);
   EXPECT_TRUE(sameBoard(*used, *fresh));
   EXPECT_EQ(used->historyLength, 0);
   EXPECT_EQ(used->castled[BLACK], 0);
   EXPECT_EQ(used->colourBitboards[2], ~0ull);
   EXPECT_EQ(used->typeBitboards[6], ~0ull);
   // And the same FEN twice gives the same record.
-  initalizeBoard(*used, KIWIPETE);
+  initializeBoard(*used, KIWIPETE);
   EXPECT_TRUE(sameBoard(*used, *fresh));
 }
 
 TEST(Setup, HashesAndSumsFollowTheMailbox) {
-  const char* fens[] = {KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-                        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8"};
+  const char* fens[] = {KIWIPETE, PERFT_POSITION_3, PERFT_POSITION_5};
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);
     auto board = boardFromFen(fen);
@@ -212,7 +205,7 @@ TEST(Setup, HashesAndSumsFollowTheMailbox) {
       endgame += PSQTendgame[board->mailbox[s]][s];
       pieces += board->mailbox[s] != EMPTY;
     }
-    EXPECT_EQ(board->positionHash, xorOfKeys(*board, ZorbistKeys));
+    EXPECT_EQ(board->positionHash, xorOfKeys(*board, ZobristKeys));
     EXPECT_EQ(board->pawnHash, xorOfKeys(*board, PawnKeys));
     EXPECT_EQ(board->openingScore, opening);
     EXPECT_EQ(board->endgameScore, endgame);
@@ -269,7 +262,7 @@ TEST(Setup, MalformedFenStaysInBounds) {
     for (int i = 0; i < KEY_HISTORY_SIZE; i++) board->keyHistory[i] = 0x5A5A5A5A00000000ull + i;
     auto exact = std::make_unique<char[]>(text.size() + 1);
     std::memcpy(exact.get(), text.data(), text.size());
-    initalizeBoard(*board, std::string_view(exact.get(), text.size()));
+    initializeBoard(*board, std::string_view(exact.get(), text.size()));
     for (int i = 0; i < KEY_HISTORY_SIZE; i++)
       ASSERT_EQ(board->keyHistory[i], 0x5A5A5A5A00000000ull + i) << "key history entry " << i;
     for (int s = 0; s < 64; s++) {
@@ -371,14 +364,14 @@ TEST(Setup, SquareCounterStaysBoundedOnHugePlacements) {
   std::string text(slashes, '/');
   text += "88K w - - 0 1";  // two ranks up from the lowest count: a1
   auto board = boardFromFen(START_FEN);
-  initalizeBoard(*board, text);
+  initializeBoard(*board, text);
   EXPECT_EQ(board->mailbox[0], makePiece(KING, WHITE));
   EXPECT_EQ(board->pieceCount, 1);
   EXPECT_NE(fenProblem(text), nullptr);
 
   text.assign(std::size_t{1} << 24, '8');
   text += "//k w - - 0 1";  // two ranks down from the highest count: a7
-  initalizeBoard(*board, text);
+  initializeBoard(*board, text);
   EXPECT_EQ(board->mailbox[48], makePiece(KING, BLACK));
   EXPECT_EQ(board->pieceCount, 1);
   EXPECT_NE(fenProblem(text), nullptr);
@@ -431,42 +424,29 @@ TEST(Setup, PositionProblems) {
   }
 }
 
-TEST(Zorbist, KeysComeFromTheEnginesOwnGenerator) {
+TEST(Zobrist, KeysComeFromTheEnginesOwnGenerator) {
   auto board = boardFromFen(START_FEN);
   const KeyTable expected = expectedKeys();
   // Anchors of the sequence, worked out once by hand from the generator.
-  EXPECT_EQ(ZorbistKeys[0][0], 0x4382C6D8A9AEDB88ull);
-  EXPECT_EQ(ZorbistKeys[1][0], 0x6F6F882FDDE7A558ull);
-  EXPECT_EQ(ZorbistKeys[21][63], 0x486AC844341EE209ull);
+  EXPECT_EQ(ZobristKeys[0][0], 0x4382C6D8A9AEDB88ull);
+  EXPECT_EQ(ZobristKeys[1][0], 0x6F6F882FDDE7A558ull);
+  EXPECT_EQ(ZobristKeys[21][63], 0x486AC844341EE209ull);
   std::set<std::uint64_t> distinct;
   for (int code = 0; code < 32; code++) {
     const bool piece = code <= 21 && (code & 3) < 2;
     for (int s = 0; s < 64; s++) {
-      ASSERT_EQ(ZorbistKeys[code][s], piece ? expected[code][s] : 0) << code << " " << s;
-      if (piece) distinct.insert(ZorbistKeys[code][s]);
+      ASSERT_EQ(ZobristKeys[code][s], piece ? expected[code][s] : 0) << code << " " << s;
+      if (piece) distinct.insert(ZobristKeys[code][s]);
     }
   }
   EXPECT_EQ(distinct.size(), 768u);
 }
 
-TEST(Zorbist, PawnKeysHoldOnlyThePawnRows) {
+TEST(Zobrist, PawnKeysHoldOnlyThePawnRows) {
   auto board = boardFromFen(START_FEN);
   for (int code = 0; code < 32; code++)
     for (int s = 0; s < 64; s++)
-      ASSERT_EQ(PawnKeys[code][s], code <= 1 ? ZorbistKeys[code][s] : 0) << code << " " << s;
-}
-
-// Built once: a marked key survives another initialisation and another setup.
-TEST(Zorbist, SecondInitialisationBuildsNothing) {
-  auto board = boardFromFen(START_FEN);
-  std::uint64_t& key = ZorbistKeys[makePiece(KNIGHT, BLACK)][18];  // c3
-  const std::uint64_t kept = key;
-  key = 0x5A;
-  initalizeZorbist();
-  initalizeBoard(*board, KIWIPETE);
-  const std::uint64_t after = key;
-  key = kept;
-  EXPECT_EQ(after, 0x5Au) << "the keys were built again";
+      ASSERT_EQ(PawnKeys[code][s], code <= 1 ? ZobristKeys[code][s] : 0) << code << " " << s;
 }
 
 TEST(PrintBoard, StartPosition) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/program_run.h"
+#include "tests/program.h"
 
 namespace {
 

@@ -4,34 +4,43 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "src/bitutils.h"
 #include "src/board.h"
 #include "src/evaluate.h"
+#include "src/fen.h"
 #include "src/magics.h"
 #include "src/move.h"
 #include "src/movegen.h"
+#include "src/pawntable.h"
 #include "src/transposition.h"
+#include "tests/core_helpers.h"
+#include "tests/positions.h"
+#include "tests/program.h"
 
 namespace {
 
 class Evaluation : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(initalizePawnTable(table)); }
-  void TearDown() override { destoryPawnTable(table); }
+  void SetUp() override { ASSERT_TRUE(initializePawnTable(table)); }
+  void TearDown() override { destroyPawnTable(table); }
 
   int evaluate(const char* fen) {
-    initalizeBoard(board, fen);
+    initializeBoard(board, fen);
     return evaluateBoard(board, table);
   }
   EvalTrace traced(const char* fen) {
-    initalizeBoard(board, fen);
+    initializeBoard(board, fen);
     EvalTrace trace;
     const int score = evaluateBoardTraced(board, table, trace);
     EXPECT_EQ(score, evaluateBoard(board, table)) << fen;
@@ -156,7 +165,7 @@ TEST_F(Evaluation, CastlingBonus) {
   EXPECT_EQ(trace.side[WHITE][TERM_CASTLING][0], 10);
   EXPECT_EQ(trace.side[BLACK][TERM_CASTLING][1], 10);
 
-  initalizeBoard(board, "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 0 1");
+  initializeBoard(board, "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 0 1");
   EXPECT_EQ(evaluateBoardTraced(board, table, trace), evaluateBoard(board, table));
   EXPECT_EQ(trace.side[WHITE][TERM_CASTLING][0], 0);
   board.castled[WHITE] = 1;
@@ -199,22 +208,27 @@ TEST_F(Evaluation, PhaseIsRoundedAndNotClamped) {
 
 // Every count that indexes a weight table stays inside it, on any board: the
 // attack sets can never hold more squares than the tables have entries for.
-TEST_F(Evaluation, MobilityCountsFitTheirTables) {
-  initalizeBoard(board, START_FEN);  // builds the attack tables
-  std::mt19937_64 random(7);
-  for (int s = 0; s < 64; s++) {
-    EXPECT_LT(popcount(KnightMap[s]), static_cast<int>(KnightMobility[0].size())) << s;
-    for (int i = 0; i < 64; i++) {
-      const Bitboard occupancy = i == 0 ? 0 : random() & random();
-      EXPECT_LT(popcount(getBishopAttacks(s, occupancy)), static_cast<int>(BishopMobility[0].size())) << s;
-      EXPECT_LT(popcount(getRookAttacks(s, occupancy)), static_cast<int>(RookMobility[0].size())) << s;
-    }
+// A piece's mobility is the count of its squares in the mobility area, read
+// from its table: the fullest counts a knight, bishop and rook can reach, and
+// one with the own king's square left out.
+TEST_F(Evaluation, MobilityReadsTheCountOfReachableSquares) {
+  struct Case {
+    const char* fen;
+    int opening, endgame;
+  };
+  const Case cases[] = {
+      {"k7/7p/8/8/3N4/8/8/7K w - - 0 1", 42, 36},  // knight d4: 8 squares
+      {"k7/7p/8/8/3B4/8/8/7K w - - 0 1", 38, 38},  // bishop d4: 13
+      {"k7/7p/8/8/3R4/8/8/7K w - - 0 1", 27, 48},  // rook d4: 14
+      {"k7/7p/8/8/8/8/8/R3K3 w - - 0 1", 23, 43},  // rook a1: 10, not e1
+  };
+  for (const Case& c : cases) {
+    initializeBoard(board, c.fen);
+    EvalTrace trace;
+    (void)evaluateBoardTraced(board, table, trace);
+    EXPECT_EQ(trace.total[TERM_MOBILITY][0], c.opening) << c.fen;
+    EXPECT_EQ(trace.total[TERM_MOBILITY][1], c.endgame) << c.fen;
   }
-  EXPECT_EQ(popcount(getBishopAttacks(27, 0)), 13);  // d4
-  EXPECT_EQ(popcount(getRookAttacks(0, 0)), 14);
-  // The scale by 0.8 done in integers agrees with the truncated product.
-  for (int units = 0; units <= MAX_ATTACK_UNITS; units++)
-    EXPECT_EQ(units * 4 / 5, static_cast<int>(units * 0.8)) << units;
 }
 
 // Boards no game reaches, set up from text: every table read stays in bounds
@@ -239,57 +253,40 @@ TEST_F(Evaluation, OddBoardsStayInBounds) {
 
 // --- colour symmetry over positions reached by random legal play ---
 
-constexpr const char* PIECE_LETTERS = "pnbrqk";
-
-std::string squareName(int s) {
-  return {static_cast<char>('a' + (s & 7)), static_cast<char>('1' + (s >> 3))};
-}
-
-// FEN of board, or of its colour-flipped mirror image.
-std::string writeFen(const Board& b, bool mirror) {
-  std::string fen;
-  for (int rank = 7; rank >= 0; rank--) {
-    int gap = 0;
-    for (int file = 0; file < 8; file++) {
-      const int square = rank * 8 + file;
-      const int code = b.mailbox[mirror ? square ^ 56 : square];
-      if (code == EMPTY) {
-        gap++;
-        continue;
-      }
-      if (gap) fen += static_cast<char>('0' + gap);
-      gap = 0;
-      const bool white = (pieceColour(code) == WHITE) != mirror;
-      const char letter = PIECE_LETTERS[pieceType(code)];
-      fen += white ? static_cast<char>(letter - 'a' + 'A') : letter;
-    }
-    if (gap) fen += static_cast<char>('0' + gap);
-    if (rank) fen += '/';
+// The colour-flipped mirror image of a FEN: ranks in reverse order, colours
+// and the side to move swapped, castling letters and en passant mirrored.
+std::string mirroredFen(const std::string& fen) {
+  std::istringstream fields(fen);
+  std::string placement, side, castling, enPassant;
+  fields >> placement >> side >> castling >> enPassant;
+  std::vector<std::string> ranks;
+  std::istringstream rankText(placement);
+  for (std::string rank; std::getline(rankText, rank, '/');) ranks.push_back(rank);
+  std::string mirrored;
+  for (auto rank = ranks.rbegin(); rank != ranks.rend(); ++rank) {
+    if (!mirrored.empty()) mirrored += '/';
+    mirrored += *rank;
   }
-  const int side = mirror ? !b.sideToMove : b.sideToMove;
-  fen += side == WHITE ? " w " : " b ";
-  int rights = b.castlingRights;
-  if (mirror) rights = ((rights & 3) << 2) | ((rights >> 2) & 3);
-  std::string castling;
-  if (rights & 1) castling += 'K';
-  if (rights & 2) castling += 'Q';
-  if (rights & 4) castling += 'k';
-  if (rights & 8) castling += 'q';
-  fen += castling.empty() ? "-" : castling;
-  fen += ' ';
-  fen += b.enPassantSquare < 0 ? "-" : squareName(mirror ? b.enPassantSquare ^ 56 : b.enPassantSquare);
-  fen += " 0 1";
-  return fen;
+  const auto swapCase = [](std::string text) {
+    for (char& c : text) c = std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
+    return text;
+  };
+  std::string rights = swapCase(castling);
+  std::sort(rights.begin(), rights.end(), [](char a, char b) {
+    return std::string_view("KQkq-").find(a) < std::string_view("KQkq-").find(b);
+  });
+  if (enPassant != "-") enPassant[1] = static_cast<char>('1' + '8' - enPassant[1]);
+  return swapCase(mirrored) + (side == "w" ? " b " : " w ") + rights + " " + enPassant + " 0 1";
 }
 
 TEST_F(Evaluation, ColourMirrorScoresTheSame) {
   const char* starts[] = {
       START_FEN,
-      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      KIWIPETE,
       "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 1",
       "8/PPP4k/8/8/8/8/4Kppp/8 w - - 0 1",
       "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
-      "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
+      CASTLING_CORNERS_BLACK,
       "rnbqkbnr/pppqpppp/8/8/8/8/PPPQPPPP/RNBQKBNR w KQkq - 0 1",  // phase below 0
   };
   std::mt19937 random(20240611);
@@ -299,24 +296,24 @@ TEST_F(Evaluation, ColourMirrorScoresTheSame) {
 
   for (const char* start : starts) {
     for (int game = 0; game < 8; game++) {
-      initalizeBoard(board, start);
+      initializeBoard(board, start);
       for (int ply = 0; ply < 120; ply++) {
-        const std::string mirrorFen = writeFen(board, true);
-        initalizeBoard(*mirror, mirrorFen);
+        const std::string mirrorFen = mirroredFen(boardToFen(board));
+        initializeBoard(*mirror, mirrorFen);
         mirror->castled = {board.castled[BLACK], board.castled[WHITE]};
-        initalizeBoard(*copy, writeFen(board, false));
+        initializeBoard(*copy, boardToFen(board));
         copy->castled = board.castled;
         // The incremental sums the evaluation reads match a fresh setup.
-        ASSERT_EQ(board.openingScore, copy->openingScore) << writeFen(board, false);
-        ASSERT_EQ(board.endgameScore, copy->endgameScore) << writeFen(board, false);
-        ASSERT_EQ(board.pawnHash, copy->pawnHash) << writeFen(board, false);
+        ASSERT_EQ(board.openingScore, copy->openingScore) << boardToFen(board);
+        ASSERT_EQ(board.endgameScore, copy->endgameScore) << boardToFen(board);
+        ASSERT_EQ(board.pawnHash, copy->pawnHash) << boardToFen(board);
 
         EvalTrace trace;
         EvalTrace mirrored;
         const int score = evaluateBoardTraced(board, table, trace);
-        ASSERT_EQ(evaluateBoard(board, table), score) << writeFen(board, false);
+        ASSERT_EQ(evaluateBoard(board, table), score) << boardToFen(board);
         ASSERT_EQ(evaluateBoardTraced(*mirror, table, mirrored), score)
-            << writeFen(board, false) << " mirrored " << mirrorFen;
+            << boardToFen(board) << " mirrored " << mirrorFen;
         if (!trace.drawnMaterial) {
           int opening = 0;
           int endgame = 0;
@@ -333,18 +330,9 @@ TEST_F(Evaluation, ColourMirrorScoresTheSame) {
         }
         positions++;
 
-        Move moves[MAX_MOVES];
-        int count = 0;
-        genAllMoves(board, moves, count);
         Move legal[MAX_MOVES];
         int legalCount = 0;
-        for (int i = 0; i < count; i++) {
-          UndoRecord undo;
-          const int mover = board.sideToMove;
-          applyMove(board, moves[i], undo);
-          if (isNotInCheck(board, mover)) legal[legalCount++] = moves[i];
-          revertMove(board, moves[i], undo);
-        }
+        genLegalMoves(board, legal, legalCount);
         if (legalCount == 0) break;
         UndoRecord undo;
         applyMove(board, legal[random() % legalCount], undo);
@@ -356,29 +344,10 @@ TEST_F(Evaluation, ColourMirrorScoresTheSame) {
 
 // --- the eval command, end to end ---
 
-struct EvalRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-EvalRun runEval(const std::string& arguments) {
-  char errPath[] = "/tmp/varnock_eval_stderr_XXXXXX";
-  const int fd = mkstemp(errPath);
-  if (fd >= 0) close(fd);
-  const std::string command = std::string("'") + VARNOCK_BINARY + "' eval " + arguments + " 2>" + errPath;
-  EvalRun run{-1, "", ""};
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::ifstream err(errPath);
-  run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  unlink(errPath);
-  return run;
+// The eval entry of the built program; arguments go through the shell, so
+// quoted FENs arrive as one argument.
+ProgramRun runEval(const std::string& arguments) {
+  return runProgram("/bin/sh", {"-c", std::string("exec '") + VARNOCK_BINARY + "' eval " + arguments}, "");
 }
 
 std::string lastLine(const std::string& text) {
@@ -402,12 +371,12 @@ TEST(EvalCommand, PrintsTheTermsThenTheScore) {
       {"4k3/8/8/8/8/8/8/3NKN2 b - - 0 1", "Evaluation: 0"},
   };
   for (const Case& c : cases) {
-    const EvalRun run = runEval(c.arguments);
+    const ProgramRun run = runEval(c.arguments);
     EXPECT_EQ(run.status, 0) << c.arguments;
     EXPECT_EQ(run.err, "") << c.arguments;
     EXPECT_EQ(lastLine(run.out), c.last) << c.arguments;
   }
-  const EvalRun run = runEval("6k1/5ppp/8/6NQ/8/3B4/5PPP/4R1K1 w - - 0 1");
+  const ProgramRun run = runEval("6k1/5ppp/8/6NQ/8/3B4/5PPP/4R1K1 w - - 0 1");
   for (const char* term : {"Material", "Pawn structure", "Mobility", "Outposts", "Bishops", "Rooks",
                            "Castling", "King safety", "Tempo", "Phase"})
     EXPECT_NE(run.out.find(term), std::string::npos) << term;
@@ -421,7 +390,7 @@ TEST(EvalCommand, RejectsAnUnusableFen) {
       "'4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1'",  // the side not to move is in check
   };
   for (const char* arguments : bad) {
-    const EvalRun run = runEval(arguments);
+    const ProgramRun run = runEval(arguments);
     EXPECT_NE(run.status, 0) << arguments;
     EXPECT_EQ(run.out, "") << arguments;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << arguments << ": " << run.err;

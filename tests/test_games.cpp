@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
 #include "src/board.h"
 #include "src/move.h"
 #include "src/movegen.h"
+#include "src/notation.h"
+#include "src/position.h"
 #include "src/uci.h"
+#include "tests/program.h"
 
 namespace {
 
@@ -29,16 +31,11 @@ std::vector<std::string> legalMoves(const std::string& positionLine) {
   if (!setupPosition(board, positionLine).empty()) return texts;
   Move moves[MAX_MOVES];
   int count = 0;
-  genAllMoves(board, moves, count);
-  UndoRecord undo;
+  genLegalMoves(board, moves, count);
   for (int i = 0; i < count; i++) {
-    applyMove(board, moves[i], undo);
-    if (isNotInCheck(board, !board.sideToMove)) {
-      char text[6];
-      moveToString(text, moves[i]);
-      texts.emplace_back(text);
-    }
-    revertMove(board, moves[i], undo);
+    char text[6];
+    moveToString(text, moves[i]);
+    texts.emplace_back(text);
   }
   return texts;
 }

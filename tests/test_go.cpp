@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
 #include "go_helpers.h"
 #include "src/board.h"
+#include "src/go.h"
 #include "src/search.h"
+#include "src/timecontrol.h"
 #include "src/uci.h"
+#include "tests/program.h"
 
 namespace {
 

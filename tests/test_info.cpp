@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "src/board.h"
+#include "src/go.h"
+#include "src/position.h"
 #include "src/search.h"
-#include "src/searchlimits.h"
+#include "src/timecontrol.h"
 #include "src/uci.h"
-#include "tests/engine_process.h"
 #include "tests/go_helpers.h"
-#include "tests/program_run.h"
+#include "tests/program.h"
 
 namespace {
 

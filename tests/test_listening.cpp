@@ -1,7 +1,7 @@
 // The engine hears its input while it searches: stop, isready, ponderhit and
 // quit act at once, other lines wait their turn, and every go limit holds.
 // Bounds on time are generous (seconds), so a loaded machine passes; the real
-// figures come from scripts/stop-latency.sh.
+// figures come from scripts/speed stop-latency.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/engine_process.h"
 #include "tests/go_helpers.h"
+#include "tests/program.h"
 
 namespace {
 

@@ -59,8 +59,6 @@ Bitboard leaperMap(int square, const std::vector<Direction>& jumps) {
   return map;
 }
 
-void buildTables() { (void)boardFromFen(START_FEN); }
-
 Bitboard squares(std::initializer_list<int> list) {
   Bitboard b = 0;
   for (int s : list) b |= 1ull << s;
@@ -70,7 +68,6 @@ Bitboard squares(std::initializer_list<int> list) {
 }  // namespace
 
 TEST(Magics, RookLookupEqualsRayWalkForEverySubsetOfEveryMask) {
-  buildTables();
   for (int s = 0; s < 64; s++) {
     const Bitboard mask = OccupancyMaskRook[s];
     Bitboard subset = 0;
@@ -83,7 +80,6 @@ TEST(Magics, RookLookupEqualsRayWalkForEverySubsetOfEveryMask) {
 }
 
 TEST(Magics, BishopLookupEqualsRayWalkForEverySubsetOfEveryMask) {
-  buildTables();
   for (int s = 0; s < 64; s++) {
     const Bitboard mask = OccupancyMaskBishop[s];
     Bitboard subset = 0;
@@ -96,7 +92,6 @@ TEST(Magics, BishopLookupEqualsRayWalkForEverySubsetOfEveryMask) {
 }
 
 TEST(Magics, LookupIgnoresSquaresOutsideTheMask) {
-  buildTables();
   std::mt19937_64 random(7);
   for (int s = 0; s < 64; s++) {
     for (int i = 0; i < 100; i++) {
@@ -109,7 +104,6 @@ TEST(Magics, LookupIgnoresSquaresOutsideTheMask) {
 }
 
 TEST(Magics, ListedAttackSets) {
-  buildTables();
   EXPECT_EQ(getRookAttacks(0, 0), 0x01010101010101FEull);
   EXPECT_EQ(getRookAttacks(0, squares({7, 56})), 0x01010101010101FEull);
   EXPECT_EQ(getRookAttacks(27, squares({43, 29, 25, 11})), 0x0000080836080800ull);
@@ -123,7 +117,6 @@ TEST(Magics, ListedAttackSets) {
 }
 
 TEST(Magics, Masks) {
-  buildTables();
   EXPECT_EQ(OccupancyMaskRook[0], 0x000101010101017Eull);
   EXPECT_EQ(OccupancyMaskRook[4], 0x001010101010106Eull);
   EXPECT_EQ(OccupancyMaskRook[27], 0x0008080876080800ull);
@@ -138,7 +131,6 @@ TEST(Magics, Masks) {
 }
 
 TEST(Magics, ShiftsAndOffsets) {
-  buildTables();
   int rookOffset = 0, bishopOffset = 0;
   for (int s = 0; s < 64; s++) {
     const int file = s & 7, rank = s >> 3;
@@ -181,7 +173,6 @@ TEST(Magics, ListedMultipliersAndCollisionFreeBlocks) {
       {0, 0xA180022080400230ull, 0x2910054208004104ull},  {7, 0x008000A041000880ull, 0x812A020205010840ull},
       {27, 0x0010080080100080ull, 0x0102C04004010200ull}, {28, 0x2204080080800400ull, 0x020408204C002010ull},
       {56, 0x008080010A601241ull, 0x2400202602104000ull}, {63, 0x0001000200608243ull, 0x0138200122002900ull}};
-  buildTables();
   for (const Row& row : rows) {
     EXPECT_EQ(MagicNumberRook[row.square], row.rook) << row.square;
     EXPECT_EQ(MagicNumberBishop[row.square], row.bishop) << row.square;
@@ -210,7 +201,6 @@ TEST(Magics, ListedMultipliersAndCollisionFreeBlocks) {
 }
 
 TEST(Magics, LeaperMaps) {
-  buildTables();
   EXPECT_EQ(KnightMap[0], 0x0000000000020400ull);
   EXPECT_EQ(KnightMap[4], 0x0000000000284400ull);
   EXPECT_EQ(KnightMap[27], 0x0000142200221400ull);
@@ -226,19 +216,14 @@ TEST(Magics, LeaperMaps) {
   }
 }
 
-TEST(Magics, SecondSetupRebuildsNothing) {
-  buildTables();
+// The databases are the one table built at run time: a second call, as from
+// a second entry, keeps them (a rebuild would leak the first and move them).
+TEST(Magics, SecondInitializationRebuildsNothing) {
   Bitboard* rookDatabase = MoveDatabaseRook;
   Bitboard* bishopDatabase = MoveDatabaseBishop;
-  const auto knights = KnightMap;
-  const auto rookMasks = OccupancyMaskRook;
   const std::vector<Bitboard> rookEntries(MoveDatabaseRook, MoveDatabaseRook + ROOK_DATABASE_SIZE);
-  initalizeMagics();
-  buildTables();
-  EXPECT_EQ(INITIALIZED_MAGICS, 1);
+  initializeMagics();
   EXPECT_EQ(MoveDatabaseRook, rookDatabase);
   EXPECT_EQ(MoveDatabaseBishop, bishopDatabase);
-  EXPECT_EQ(KnightMap, knights);
-  EXPECT_EQ(OccupancyMaskRook, rookMasks);
   EXPECT_TRUE(std::equal(rookEntries.begin(), rookEntries.end(), MoveDatabaseRook));
 }

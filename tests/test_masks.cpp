@@ -16,19 +16,14 @@ Bitboard squares(std::initializer_list<std::string_view> names) {
   return b;
 }
 
-class Masks : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { initalizeMasks(); }
-};
-
-TEST_F(Masks, IsolatedPawnMasksAreTheNeighbouringFiles) {
+TEST(Masks, IsolatedPawnMasksAreTheNeighbouringFiles) {
   EXPECT_EQ(IsolatedPawnMasks[sq("a5")], FILES[1]);
   EXPECT_EQ(IsolatedPawnMasks[sq("h3")], FILES[6]);
   EXPECT_EQ(IsolatedPawnMasks[sq("e4")], FILES[3] | FILES[5]);
   for (int s = 0; s < 64; s++) EXPECT_EQ(IsolatedPawnMasks[s], IsolatedPawnMasks[s & 7]) << s;
 }
 
-TEST_F(Masks, PassedPawnMasksCoverTheThreeFilesAhead) {
+TEST(Masks, PassedPawnMasksCoverTheThreeFilesAhead) {
   EXPECT_EQ(PassedPawnMasks[WHITE][sq("e4")],
             squares({"d5", "d6", "d7", "d8", "e5", "e6", "e7", "e8", "f5", "f6", "f7", "f8"}));
   EXPECT_EQ(PassedPawnMasks[BLACK][sq("e4")],
@@ -45,7 +40,7 @@ TEST_F(Masks, PassedPawnMasksCoverTheThreeFilesAhead) {
   }
 }
 
-TEST_F(Masks, OutpostMasksLeaveOutTheOwnFile) {
+TEST(Masks, OutpostMasksLeaveOutTheOwnFile) {
   EXPECT_EQ(OutpostSquareMasks[WHITE][sq("d5")], squares({"c6", "c7", "c8", "e6", "e7", "e8"}));
   EXPECT_EQ(OutpostSquareMasks[BLACK][sq("d4")], squares({"c3", "c2", "c1", "e3", "e2", "e1"}));
   for (int colour : {WHITE, BLACK})
@@ -55,7 +50,7 @@ TEST_F(Masks, OutpostMasksLeaveOutTheOwnFile) {
   EXPECT_EQ(OutpostRanks[BLACK], 0x000000ffffff0000u);
 }
 
-TEST_F(Masks, ConnectedMasksHoldTheSidesAndTheSquaresBehind) {
+TEST(Masks, ConnectedMasksHoldTheSidesAndTheSquaresBehind) {
   EXPECT_EQ(PawnConnectedMasks[WHITE][sq("e4")], squares({"d4", "f4", "d3", "f3"}));
   EXPECT_EQ(PawnConnectedMasks[BLACK][sq("e5")], squares({"d5", "f5", "d6", "f6"}));
   EXPECT_EQ(PawnConnectedMasks[WHITE][sq("a2")], squares({"b2", "b1"}));
@@ -66,19 +61,6 @@ TEST_F(Masks, ConnectedMasksHoldTheSidesAndTheSquaresBehind) {
     for (int s : {sq("a1"), sq("e1"), sq("h1"), sq("a8"), sq("d8"), sq("h8")})
       EXPECT_EQ(PawnConnectedMasks[colour][s], 0u) << colour << s;
   }
-}
-
-// Built once: a marked entry survives another initialisation and another setup.
-TEST_F(Masks, SecondInitialisationBuildsNothing) {
-  Bitboard& entry = PassedPawnMasks[WHITE][sq("e4")];
-  const Bitboard kept = entry;
-  entry = 0x5A;
-  initalizeMasks();
-  Board board{};
-  initalizeBoard(board, START_FEN);
-  const Bitboard after = entry;
-  entry = kept;
-  EXPECT_EQ(after, 0x5Au) << "the masks were built again";
 }
 
 }  // namespace

@@ -10,22 +10,24 @@
 
 #include "src/board.h"
 #include "src/castle.h"
+#include "src/fen.h"
 #include "src/move.h"
 #include "src/movegen.h"
+#include "src/notation.h"
+#include "src/position.h"
 #include "src/psqt.h"
 #include "src/uci.h"
-#include "src/zorbist.h"
+#include "src/zobrist.h"
 #include "tests/core_helpers.h"
+#include "tests/positions.h"
 
 namespace {
-
-constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 // The incremental fields of board equal those of a fresh setup of its position.
 testing::AssertionResult matchesFreshSetup(const Board& board) {
   static std::unique_ptr<Board> fresh = std::make_unique<Board>();
   const std::string fen = boardToFen(board);
-  initalizeBoard(*fresh, fen);
+  initializeBoard(*fresh, fen);
   auto differ = [&](const char* field) {
     return testing::AssertionFailure() << field << " differs from a fresh setup of " << fen;
   };
@@ -73,18 +75,6 @@ Move mustFind(const Board& board, const char* text) {
 void play(Board& board, const char* text) {
   UndoRecord undo;
   applyMove(board, mustFind(board, text), undo);
-}
-
-// The moves that leave the mover's king safe, found by make and unmake.
-std::vector<Move> legalMoves(Board& board) {
-  std::vector<Move> legal;
-  for (Move move : allMoves(board)) {
-    UndoRecord undo;
-    applyMove(board, move, undo);
-    if (isNotInCheck(board, !board.sideToMove)) legal.push_back(move);
-    revertMove(board, move, undo);
-  }
-  return legal;
 }
 
 }  // namespace
@@ -138,7 +128,7 @@ TEST(MoveText, MoveToStringAndPrintMove) {
     const std::string printed = captureStdout([&] { printMove(c.move); });
     EXPECT_EQ(printed, std::string(c.text).substr(0, 4)) << "never a promotion letter, no newline";
   }
-  EXPECT_STREQ(promoteDict, "nbrq");
+  EXPECT_STREQ(PROMOTION_LETTERS, "nbrq");
 }
 
 TEST(MakeMove, PawnDoubleStepFromTheStart) {
@@ -146,7 +136,7 @@ TEST(MakeMove, PawnDoubleStepFromTheStart) {
   const Move e2e4 = mustFind(*board, "e2e4");
   makeCheckAndTakeBack(*board, e2e4, [](const Board& before, const Board& after, const UndoRecord& undo) {
     EXPECT_EQ(after.enPassantSquare, 20);
-    EXPECT_EQ(after.positionHash ^ before.positionHash, ZorbistKeys[0][12] ^ ZorbistKeys[0][28]);
+    EXPECT_EQ(after.positionHash ^ before.positionHash, ZobristKeys[0][12] ^ ZobristKeys[0][28]);
     EXPECT_EQ(after.pawnHash ^ before.pawnHash, PawnKeys[0][12] ^ PawnKeys[0][28]);
     EXPECT_EQ(after.keyHistory[0], before.positionHash);
     EXPECT_EQ(after.historyLength, 1);
@@ -190,10 +180,10 @@ TEST(MakeMove, Castling) {
     int side, kingFrom, kingTo, rookFrom, rookTo, rights;
   };
   const Case cases[] = {
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", WHITE, 4, 6, 7, 5, 12},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", WHITE, 4, 2, 0, 3, 12},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8", BLACK, 60, 62, 63, 61, 3},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", BLACK, 60, 58, 56, 59, 3},
+      {CASTLING_CORNERS, "e1g1", WHITE, 4, 6, 7, 5, 12},
+      {CASTLING_CORNERS, "e1c1", WHITE, 4, 2, 0, 3, 12},
+      {CASTLING_CORNERS_BLACK, "e8g8", BLACK, 60, 62, 63, 61, 3},
+      {CASTLING_CORNERS_BLACK, "e8c8", BLACK, 60, 58, 56, 59, 3},
       {KIWIPETE, "e1g1", WHITE, 4, 6, 7, 5, 12},
   };
   for (const Case& c : cases) {
@@ -223,17 +213,17 @@ TEST(MakeMove, CastlingRightsFollowKingsAndRooks) {
     int rights;
   };
   const Case cases[] = {
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1b1", 13},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1g1", 14},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f1", 12},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1d2", 12},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8g8", 11},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "a8b8", 7},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8d7", 3},
+      {CASTLING_CORNERS, "a1b1", 13},
+      {CASTLING_CORNERS, "h1g1", 14},
+      {CASTLING_CORNERS, "e1f1", 12},
+      {CASTLING_CORNERS, "e1d2", 12},
+      {CASTLING_CORNERS_BLACK, "h8g8", 11},
+      {CASTLING_CORNERS_BLACK, "a8b8", 7},
+      {CASTLING_CORNERS_BLACK, "e8d7", 3},
       // A rook taken on its corner takes its right with it.
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h8", 10},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", 5},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8h1", 10},
+      {CASTLING_CORNERS, "h1h8", 10},
+      {CASTLING_CORNERS, "a1a8", 5},
+      {CASTLING_CORNERS_BLACK, "h8h1", 10},
       {"r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq - 0 1", "g2h1", 14},
       {"r3k2r/8/8/8/8/8/1b6/R3K2R b KQkq - 0 1", "b2a1", 13},
       {"r3k2r/6N1/8/8/8/8/8/R3K2R w KQkq - 0 1", "g7h5", 15},
@@ -358,13 +348,13 @@ TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
   const char* fens[] = {
       START_FEN,
       KIWIPETE,
-      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-      "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
-      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+      PERFT_POSITION_3,
+      PERFT_POSITION_4,
+      PERFT_POSITION_4_MIRRORED,
+      PERFT_POSITION_5,
       "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
       "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
-      "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+      CASTLING_CORNERS,
       "4k3/2p1p1p1/8/1P1P1P2/2p1p1p1/8/1P1P1P2/4K3 w - - 0 1",
   };
   std::mt19937 random(12345);
@@ -382,7 +372,7 @@ TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
             if (moveKind(move) == MOVE_PROMOTION) capturingPromotions++;
           }
           makeCheckAndTakeBack(*board, move, [&](const Board&, const Board& after, const UndoRecord&) {
-            if (isNotInCheck(after, !after.sideToMove)) legal.push_back(move);
+            if (!inCheck(after, !after.sideToMove)) legal.push_back(move);
           });
           if (HasFailure()) return;
         }
@@ -411,9 +401,12 @@ TEST(MakeMove, RandomPlayCastlesOnlyWithUntouchedKingAndRook) {
   };
   constexpr Right rights[] = {{1, 4, 7}, {2, 4, 0}, {4, 60, 63}, {8, 60, 56}};
   const char* fens[] = {
-      "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",         "r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1",
-      "r3k2r/8/8/8/7R/8/6b1/R3K2R b KQkq - 0 1",      "r3k2r/8/8/r2B4/8/8/8/R3K2R w KQkq - 0 1",
-      "r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1", "r3k2r/8/r6r/8/8/R6R/8/R3K2R w KQkq - 0 1",
+      CASTLING_CORNERS,
+      "r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1",
+      "r3k2r/8/8/8/7R/8/6b1/R3K2R b KQkq - 0 1",
+      "r3k2r/8/8/r2B4/8/8/8/R3K2R w KQkq - 0 1",
+      "r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1",
+      "r3k2r/8/r6r/8/8/R6R/8/R3K2R w KQkq - 0 1",
       "r3k2r/1b6/r7/8/8/7R/6B1/R3K2R b KQkq - 0 1",
   };
   std::mt19937 random(2024);

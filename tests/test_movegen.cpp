@@ -12,10 +12,9 @@
 #include "src/move.h"
 #include "src/movegen.h"
 #include "tests/core_helpers.h"
+#include "tests/positions.h"
 
 namespace {
-
-constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 std::vector<std::string> split(const std::string& text) {
   std::istringstream in(text);
@@ -76,10 +75,10 @@ bool attackedByWalk(const Board& board, int defender, int square) {
 void visitTree(Board& board, int depth, const std::function<void(Board&)>& visit) {
   visit(board);
   if (depth == 0) return;
-  for (Move move : allMoves(board)) {
+  for (Move move : legalMoves(board)) {
     UndoRecord undo;
     applyMove(board, move, undo);
-    if (isNotInCheck(board, !board.sideToMove)) visitTree(board, depth - 1, visit);
+    visitTree(board, depth - 1, visit);
     revertMove(board, move, undo);
   }
 }
@@ -270,8 +269,7 @@ TEST(MoveGen, SquareIsAttacked) {
 }
 
 TEST(MoveGen, SquareIsAttackedAgreesWithAWalkEverywhere) {
-  const char* fens[] = {KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-                        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"};
+  const char* fens[] = {KIWIPETE, PERFT_POSITION_3, PERFT_POSITION_4};
   int positions = 0;
   for (const char* fen : fens) {
     auto board = boardFromFen(fen);
@@ -287,8 +285,7 @@ TEST(MoveGen, SquareIsAttackedAgreesWithAWalkEverywhere) {
 }
 
 TEST(MoveGen, NonQuietIsTheNonQuietPartOfAllMovesInOrder) {
-  const char* fens[] = {KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-                        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+  const char* fens[] = {KIWIPETE, PERFT_POSITION_3, PERFT_POSITION_5,
                         "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1"};
   for (const char* fen : fens) {
     auto board = boardFromFen(fen);
@@ -303,11 +300,11 @@ TEST(MoveGen, NonQuietIsTheNonQuietPartOfAllMovesInOrder) {
 
 TEST(MoveGen, IsNotInCheck) {
   auto start = boardFromFen(START_FEN);
-  EXPECT_EQ(isNotInCheck(*start, WHITE), 1);
-  EXPECT_EQ(isNotInCheck(*start, BLACK), 1);
+  EXPECT_FALSE(inCheck(*start, WHITE));
+  EXPECT_FALSE(inCheck(*start, BLACK));
   auto checked = boardFromFen("4k3/4R3/8/8/8/8/8/4K3 b - - 0 1");
-  EXPECT_EQ(isNotInCheck(*checked, BLACK), 0);
-  EXPECT_EQ(isNotInCheck(*checked, WHITE), 1);
+  EXPECT_TRUE(inCheck(*checked, BLACK));
+  EXPECT_FALSE(inCheck(*checked, WHITE));
 
   // The bishop on e2 is pinned: its moves leave the king attacked, the king's do not.
   auto pinned = boardFromFen("4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1");
@@ -316,7 +313,7 @@ TEST(MoveGen, IsNotInCheck) {
     UndoRecord undo;
     applyMove(*pinned, move, undo);
     const bool bishopMove = moveFrom(move) == 12;
-    EXPECT_EQ(isNotInCheck(*pinned, WHITE), bishopMove ? 0 : 1) << moveText(move);
+    EXPECT_EQ(inCheck(*pinned, WHITE), bishopMove) << moveText(move);
     (bishopMove ? illegal : legal)++;
     revertMove(*pinned, move, undo);
   }

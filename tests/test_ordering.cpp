@@ -5,12 +5,18 @@
 #include <vector>
 
 #include "src/board.h"
+#include "src/fen.h"
 #include "src/movegen.h"
+#include "src/notation.h"
+#include "src/ordering.h"
 #include "src/psqt.h"
 #include "src/search.h"
 #include "src/uci.h"
 
 namespace {
+
+// The engine's search thread, whose state these tests set and read.
+SearchThread& Thread = searchThread();
 
 struct Ordering : ::testing::Test {
   Board board{};
@@ -19,18 +25,18 @@ struct Ordering : ::testing::Test {
   int count = 0;
 
   void SetUp() override {
-    for (auto& row : KillerMoves) row = {0, 0};
-    HistoryGood.fill(1);
-    HistoryTotal.fill(1);
+    for (auto& row : Thread.killers) row = {0, 0};
+    Thread.historyGood.fill(1);
+    Thread.historyTotal.fill(1);
   }
   void TearDown() override {
-    for (auto& row : KillerMoves) row = {0, 0};
+    for (auto& row : Thread.killers) row = {0, 0};
   }
   void score(const char* fen, int height = 0, Move tableMove = 0) {
-    initalizeBoard(board, fen);
+    initializeBoard(board, fen);
     count = 0;
     genAllMoves(board, moves, count);
-    evaluateMoves(board, values, moves, count, height, tableMove);
+    evaluateMoves(Thread, board, values, moves, count, height, tableMove);
   }
   Move find(const std::string& text) const {
     for (int i = 0; i < count; i++) {
@@ -92,9 +98,9 @@ TEST_F(Ordering, TableMoveKillersAndHistory) {
   const Move e4 = find("e2e4"), d4 = find("d2d4"), nf3 = find("g1f3");
   const int baseE4 = valueOf("e2e4"), baseD4 = valueOf("d2d4"), baseNf3 = valueOf("g1f3");
 
-  KillerMoves[7] = {d4, nf3};
-  HistoryGood[e4] = 3;
-  HistoryTotal[e4] = 7;
+  Thread.killers[7] = {d4, nf3};
+  Thread.historyGood[e4] = 3;
+  Thread.historyTotal[e4] = 7;
   score(START_FEN, 7, e4);
   EXPECT_EQ(valueOf("e2e4"), baseE4 - 512 + 3 * 512 / 7 + 16384);
   EXPECT_EQ(valueOf("d2d4"), baseD4 + 256);
@@ -103,7 +109,7 @@ TEST_F(Ordering, TableMoveKillersAndHistory) {
   score(START_FEN, 6);
   EXPECT_EQ(valueOf("d2d4"), baseD4);
   // One move in both slots counts twice.
-  KillerMoves[7] = {d4, d4};
+  Thread.killers[7] = {d4, d4};
   score(START_FEN, 7, d4);
   EXPECT_EQ(valueOf("d2d4"), baseD4 + 512 + 16384);
 }
@@ -140,43 +146,43 @@ TEST(MoveOrdering, SortMoveListExchangesInItsOwnOrder) {
 }
 
 TEST(MoveOrdering, KillerUpdateShiftsOnlyNewMoves) {
-  KillerMoves[5] = {0, 0};
-  updateKillers(5, 100);
-  EXPECT_EQ(KillerMoves[5], (std::array<Move, 2>{100, 0}));
-  updateKillers(5, 200);
-  EXPECT_EQ(KillerMoves[5], (std::array<Move, 2>{200, 100}));
-  updateKillers(5, 200);
-  EXPECT_EQ(KillerMoves[5], (std::array<Move, 2>{200, 100}));
-  updateKillers(5, 100);  // the second killer comes back first
-  EXPECT_EQ(KillerMoves[5], (std::array<Move, 2>{100, 200}));
-  EXPECT_EQ(KillerMoves[4], (std::array<Move, 2>{0, 0}));
-  KillerMoves[5] = {0, 0};
+  Thread.killers[5] = {0, 0};
+  updateKillers(Thread, 5, 100);
+  EXPECT_EQ(Thread.killers[5], (std::array<Move, 2>{100, 0}));
+  updateKillers(Thread, 5, 200);
+  EXPECT_EQ(Thread.killers[5], (std::array<Move, 2>{200, 100}));
+  updateKillers(Thread, 5, 200);
+  EXPECT_EQ(Thread.killers[5], (std::array<Move, 2>{200, 100}));
+  updateKillers(Thread, 5, 100);  // the second killer comes back first
+  EXPECT_EQ(Thread.killers[5], (std::array<Move, 2>{100, 200}));
+  EXPECT_EQ(Thread.killers[4], (std::array<Move, 2>{0, 0}));
+  Thread.killers[5] = {0, 0};
 }
 
 TEST(MoveOrdering, HistoryCountsAndHalvesAtTheLimit) {
-  HistoryGood.fill(1);
-  HistoryTotal.fill(1);
+  Thread.historyGood.fill(1);
+  Thread.historyTotal.fill(1);
   const Move searched[] = {300, 301, 302};
-  HistoryTotal[301] = 16383;
-  HistoryGood[301] = 5;
-  HistoryTotal[302] = 16383;
-  HistoryGood[302] = 4;
-  HistoryTotal[300] = 16382;
+  Thread.historyTotal[301] = 16383;
+  Thread.historyGood[301] = 5;
+  Thread.historyTotal[302] = 16383;
+  Thread.historyGood[302] = 4;
+  Thread.historyTotal[300] = 16382;
 
-  updateHistory(50, 40, 300, searched, 3);  // cut off: 300 counted good
-  EXPECT_EQ(HistoryGood[300], 2);
-  EXPECT_EQ(HistoryTotal[300], 16383);
-  EXPECT_EQ(HistoryTotal[301], 8192);
-  EXPECT_EQ(HistoryGood[301], 3);
-  EXPECT_EQ(HistoryTotal[302], 8192);
-  EXPECT_EQ(HistoryGood[302], 2);
+  updateHistory(Thread, 50, 40, 300, searched, 3);  // cut off: 300 counted good
+  EXPECT_EQ(Thread.historyGood[300], 2);
+  EXPECT_EQ(Thread.historyTotal[300], 16383);
+  EXPECT_EQ(Thread.historyTotal[301], 8192);
+  EXPECT_EQ(Thread.historyGood[301], 3);
+  EXPECT_EQ(Thread.historyTotal[302], 8192);
+  EXPECT_EQ(Thread.historyGood[302], 2);
 
-  updateHistory(39, 40, 300, searched, 1);  // no cut-off: only the count
-  EXPECT_EQ(HistoryGood[300], 1);           // halved from 2 at 16383 + 1
-  EXPECT_EQ(HistoryTotal[300], 8192);
-  updateHistory(45, 40, 0, searched + 1, 1);  // a cut-off without a move counts nothing good
-  EXPECT_EQ(HistoryGood[0], 1);
-  EXPECT_EQ(HistoryTotal[301], 8193);
-  HistoryGood.fill(1);
-  HistoryTotal.fill(1);
+  updateHistory(Thread, 39, 40, 300, searched, 1);  // no cut-off: only the count
+  EXPECT_EQ(Thread.historyGood[300], 1);            // halved from 2 at 16383 + 1
+  EXPECT_EQ(Thread.historyTotal[300], 8192);
+  updateHistory(Thread, 45, 40, 0, searched + 1, 1);  // a cut-off without a move counts nothing good
+  EXPECT_EQ(Thread.historyGood[0], 1);
+  EXPECT_EQ(Thread.historyTotal[301], 8193);
+  Thread.historyGood.fill(1);
+  Thread.historyTotal.fill(1);
 }

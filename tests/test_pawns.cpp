@@ -7,6 +7,8 @@
 
 #include "src/board.h"
 #include "src/evaluate.h"
+#include "src/fen.h"
+#include "src/pawntable.h"
 #include "src/transposition.h"
 
 namespace {
@@ -31,11 +33,11 @@ const PawnCase PAWN_CASES[] = {
 
 class PawnEvaluation : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(initalizePawnTable(table)); }
-  void TearDown() override { destoryPawnTable(table); }
+  void SetUp() override { ASSERT_TRUE(initializePawnTable(table)); }
+  void TearDown() override { destroyPawnTable(table); }
 
   std::pair<int, int> pawnScore(const char* fen) {
-    initalizeBoard(board, fen);
+    initializeBoard(board, fen);
     int opening = 0;
     int endgame = 0;
     evaluatePawns(opening, endgame, board);
@@ -53,7 +55,7 @@ TEST_F(PawnEvaluation, StructureFigures) {
 }
 
 TEST_F(PawnEvaluation, AddsToTheAccumulators) {
-  initalizeBoard(board, "k7/8/8/8/4P3/8/8/K7 w - - 0 1");
+  initializeBoard(board, "k7/8/8/8/4P3/8/8/K7 w - - 0 1");
   int opening = 100;
   int endgame = -100;
   evaluatePawns(opening, endgame, board);
@@ -100,14 +102,14 @@ TEST_F(PawnEvaluation, TableHitEqualsTheComputedScore) {
 // The driver must take the table's word for the pawns: a planted entry shows
 // up in the score, so the probe comes before any pawn computation.
 TEST_F(PawnEvaluation, DriverReadsTheTableBeforeComputing) {
-  initalizeBoard(board, "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");  // phase 24: endgame only
+  initializeBoard(board, "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");  // phase 24: endgame only
   const int honest = evaluateBoard(board, table);
   storePawnEntry(table, board.pawnHash, 0, 256);
   EXPECT_EQ(evaluateBoard(board, table), honest + 256);
 }
 
 TEST_F(PawnEvaluation, EmptyPawnSetReadsTheNeverWrittenSlot) {
-  initalizeBoard(board, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+  initializeBoard(board, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
   ASSERT_EQ(board.pawnHash, 0u);
   const PawnEntry* entry = getPawnEntry(table, 0);
   ASSERT_NE(entry, nullptr);
@@ -146,7 +148,7 @@ TEST_F(PawnEvaluation, StructuresSharingASlotEvictEachOther) {
         if (rank) fen += '/';
       }
       fen += " w - - 0 1";
-      initalizeBoard(board, fen);
+      initializeBoard(board, fen);
       const unsigned slot = static_cast<unsigned>(board.pawnHash >> 48);
       auto [it, inserted] = seen.emplace(slot, fen);
       if (!inserted) {
@@ -158,16 +160,16 @@ TEST_F(PawnEvaluation, StructuresSharingASlotEvictEachOther) {
   ASSERT_FALSE(second.empty()) << "no two structures share a slot";
 
   Board other{};
-  initalizeBoard(board, first);
-  initalizeBoard(other, second);
+  initializeBoard(board, first);
+  initializeBoard(other, second);
   ASSERT_NE(board.pawnHash, other.pawnHash);
   ASSERT_EQ(board.pawnHash >> 48, other.pawnHash >> 48);
 
   PawnTable fresh{};
-  ASSERT_TRUE(initalizePawnTable(fresh));
+  ASSERT_TRUE(initializePawnTable(fresh));
   const int firstScore = evaluateBoard(board, fresh);
   const int secondScore = evaluateBoard(other, fresh);
-  destoryPawnTable(fresh);
+  destroyPawnTable(fresh);
 
   EXPECT_EQ(evaluateBoard(board, table), firstScore);
   ASSERT_NE(getPawnEntry(table, board.pawnHash), nullptr);

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "src/board.h"
+#include "src/position.h"
 #include "src/uci.h"
 #include "tests/core_helpers.h"
 #include "tests/go_helpers.h"
-#include "tests/program_run.h"
+#include "tests/positions.h"
+#include "tests/program.h"
 
 namespace {
 
@@ -431,7 +433,7 @@ TEST(CommandLine, PerftDivide) {
 }
 
 TEST(CommandLine, PerftOfAFen) {
-  const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  const std::string kiwipete = KIWIPETE;
   EngineRun run = runEngine({"perft", "2", kiwipete}, "");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(lineCount(run.out), 48 + 2);
@@ -444,7 +446,7 @@ TEST(CommandLine, PerftOfAFen) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("\n\nNodes searched: 2039\n"), std::string::npos) << run.out;
 
-  run = runEngine({"perft", "1", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}, "");
+  run = runEngine({"perft", "1", PERFT_POSITION_3}, "");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(lineCount(run.out), 14 + 2);
   EXPECT_NE(run.out.find("\n\nNodes searched: 14\n"), std::string::npos) << run.out;

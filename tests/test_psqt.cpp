@@ -3,17 +3,15 @@
 #include "src/board.h"
 #include "src/psqt.h"
 #include "tests/core_helpers.h"
+#include "tests/positions.h"
 
 namespace {
-
-void buildTables() { (void)boardFromFen(START_FEN); }
 
 bool isPieceRow(int code) { return code <= 21 && (code & 3) < 2; }
 
 }  // namespace
 
 TEST(Psqt, Figures) {
-  buildTables();
   struct Case {
     int code, square, opening, endgame;
   };
@@ -34,8 +32,6 @@ TEST(Psqt, Figures) {
 }
 
 TEST(Psqt, Shape) {
-  buildTables();
-  EXPECT_EQ(INITALIZED_PSQT, 1);
   for (int code = 0; code < 32; code++) {
     for (int s = 0; s < 64; s++) {
       if (!isPieceRow(code)) {
@@ -73,22 +69,9 @@ TEST(Psqt, BoardSums) {
   EXPECT_EQ(pawn->endgameScore - kings->endgameScore, 100);
 
   // A position and its colour-flipped mirror have opposite sums.
-  auto a = boardFromFen("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1");
-  auto b = boardFromFen("r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1");
+  auto a = boardFromFen(PERFT_POSITION_4);
+  auto b = boardFromFen(PERFT_POSITION_4_MIRRORED);
   EXPECT_NE(a->openingScore, 0);
   EXPECT_EQ(a->openingScore, -b->openingScore);
   EXPECT_EQ(a->endgameScore, -b->endgameScore);
-}
-
-// Built once: a marked entry survives another initialisation and another setup.
-TEST(Psqt, SecondInitialisationBuildsNothing) {
-  buildTables();
-  int& entry = PSQTendgame[makePiece(QUEEN, WHITE)][27];
-  const int kept = entry;
-  entry = -12345;
-  initalizePSQT();
-  buildTables();
-  const int after = entry;
-  entry = kept;
-  EXPECT_EQ(after, -12345) << "the tables were built again";
 }

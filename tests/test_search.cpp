@@ -10,11 +10,16 @@
 #include <string>
 
 #include "src/board.h"
+#include "src/clock.h"
 #include "src/evaluate.h"
+#include "src/fen.h"
 #include "src/move.h"
 #include "src/movegen.h"
+#include "src/notation.h"
+#include "src/pawntable.h"
+#include "src/position.h"
 #include "src/search.h"
-#include "src/time.h"
+#include "src/timecontrol.h"
 #include "src/transposition.h"
 #include "src/uci.h"
 #include "tests/core_helpers.h"
@@ -31,8 +36,11 @@
 
 // Counts every allocation through operator new, so a search can be shown to make none.
 namespace {
+
+// The engine's search thread, whose state these tests set and read.
+SearchThread& Thread = searchThread();
 std::atomic<long> NewCalls{0};
-}
+}  // namespace
 #if VARNOCK_OWN_NEW
 void* operator new(std::size_t size) {
   NewCalls++;
@@ -59,13 +67,13 @@ constexpr const char* QUEEN_UP = "4k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 
 // A clean slate, as for the first search of a fresh engine.
 void resetSearchState() {
   if (Table.keySize != TABLE_KEY_SIZE) {
-    ASSERT_TRUE(initalizeTranspositionTable(Table, TABLE_KEY_SIZE));
+    ASSERT_TRUE(initializeTranspositionTable(Table, TABLE_KEY_SIZE));
   }
   clearTranspositionTable(Table);
-  for (auto& row : KillerMoves) row = {0, 0};
-  HistoryGood.fill(1);
-  HistoryTotal.fill(1);
-  TotalNodes = 0;
+  for (auto& row : Thread.killers) row = {0, 0};
+  Thread.historyGood.fill(1);
+  Thread.historyTotal.fill(1);
+  Thread.nodes = 0;
 }
 
 struct Search : ::testing::Test {
@@ -73,21 +81,23 @@ struct Search : ::testing::Test {
 
   void SetUp() override {
     resetSearchState();
-    ASSERT_TRUE(initalizePawnTable(PTable));
-    Info = &Request;
+    ASSERT_TRUE(initializePawnTable(Thread.pawnTable));
     Request.timed = 0;
     Request.depthLimited = 0;
+    Request.nodeLimit = 0;
+    // Unarmed: nothing a test before left cuts this one's searches.
+    beginSearch(Thread, Request);
     setup(START_FEN);
   }
-  void TearDown() override { destoryPawnTable(PTable); }
+  void TearDown() override { destroyPawnTable(Thread.pawnTable); }
 
   void setup(const char* fen) {
-    initalizeBoard(board, fen);
-    EvaluatingPlayer = board.sideToMove;
+    initializeBoard(board, fen);
+    Thread.evaluatingPlayer = board.sideToMove;
   }
   void position(const std::string& line) {
     ASSERT_EQ(setupPosition(board, line), "");
-    EvaluatingPlayer = board.sideToMove;
+    Thread.evaluatingPlayer = board.sideToMove;
   }
   const TranspositionEntry* entry() {
     return getTranspositionEntry(Table, board.positionHash, board.sideToMove);
@@ -100,7 +110,7 @@ struct Search : ::testing::Test {
   // The whole search to depth, as a go command runs it; the table and the
   // killers stay as it leaves them.
   Answer searchToDepth(int depth) {
-    destoryPawnTable(PTable);
+    destroyPawnTable(Thread.pawnTable);
     Request.timed = 0;
     Request.depthLimited = 1;
     Request.depthLimit = depth;
@@ -108,7 +118,7 @@ struct Search : ::testing::Test {
     testing::internal::CaptureStdout();
     const Move move = getBestMove(Request);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(initalizePawnTable(PTable));
+    EXPECT_TRUE(initializePawnTable(Thread.pawnTable));
     const std::size_t at = out.rfind(" score ");
     EXPECT_NE(at, std::string::npos) << out;
     if (at == std::string::npos) return {move, 0};
@@ -139,47 +149,78 @@ TEST_F(Search, MateScoresByHeightAndStalemateIsZero) {
   for (const Case& c : cases) {
     setup(c.fen);
     clearTranspositionTable(Table);
-    EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, c.depth, c.height, c.nodeType), c.expected)
+    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, c.depth, c.height, c.nodeType), c.expected)
         << c.fen << " depth " << c.depth << " height " << c.height;
   }
 }
 
 TEST_F(Search, AnEarlierOccurrenceInThePositionHistoryScoresZero) {
   setup(QUEEN_UP);
-  const int fresh = alphaBetaSearch(board, -32000, 32000, 3, 1, PVNODE);
+  const int fresh = alphaBetaSearch(Thread, board, -32000, 32000, 3, 1, PVNODE);
   EXPECT_GT(fresh, 500);
 
   // The knights go out and back: the same placement with White to move again.
   position(std::string("position fen ") + QUEEN_UP + " moves g1f3 b7b6 f3g1 b6b5");
-  EXPECT_GT(alphaBetaSearch(board, -32000, 32000, 3, 1, PVNODE), 500) << "no repetition yet";
+  EXPECT_GT(alphaBetaSearch(Thread, board, -32000, 32000, 3, 1, PVNODE), 500) << "no repetition yet";
   position(std::string("position fen ") + QUEEN_UP + " moves g1f3 e8d8 f3g1 d8e8");
   for (int depth : {0, 1, 4}) {
-    EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, depth, 1, PVNODE), 0) << "depth " << depth;
+    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, depth, 1, PVNODE), 0) << "depth " << depth;
   }
   // Lost castling rights do not make it a new position.
   constexpr const char* ROOK_UP = "4k3/pppppppp/8/8/8/8/PPPPPPPP/R3K3 w Q - 0 1";
   setup(ROOK_UP);
-  EXPECT_GT(alphaBetaSearch(board, -32000, 32000, 3, 2, CUTNODE), 300);
+  EXPECT_GT(alphaBetaSearch(Thread, board, -32000, 32000, 3, 2, CUTNODE), 300);
   position(std::string("position fen ") + ROOK_UP + " moves e1d1 e8d8 d1e1 d8e8");
   EXPECT_EQ(board.castlingRights, 0);
-  EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 3, 2, CUTNODE), 0);
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, 2, CUTNODE), 0);
   // The king's triangle brings the placement back with the other side to move: no repetition.
   position("position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1 moves e1d1 e8d8 d1d2 d8e8 d2e1");
   EXPECT_EQ(board.positionHash, board.keyHistory[0]);
-  EXPECT_LT(alphaBetaSearch(board, -32000, 32000, 3, 1, PVNODE), -300);
+  EXPECT_LT(alphaBetaSearch(Thread, board, -32000, 32000, 3, 1, PVNODE), -300);
 }
 
 TEST_F(Search, PastTheHardEndEveryNodeCountsAsLostForTheRootSide) {
   Request.timed = 1;
   Request.hardEndTime = getRealTime() - 1;
-  beginSearch(Request, true);
+  beginSearch(Thread, Request, true);
   setup(START_FEN);
-  EvaluatingPlayer = WHITE;
-  EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 6, 1, PVNODE), -16000);
-  EvaluatingPlayer = BLACK;
-  EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 6, 1, PVNODE), 16000);
-  EXPECT_EQ(TotalNodes, 0);
+  Thread.evaluatingPlayer = WHITE;
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 6, 1, PVNODE), -16000);
+  Thread.evaluatingPlayer = BLACK;
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 6, 1, PVNODE), 16000);
+  EXPECT_EQ(Thread.nodes, 0);
   EXPECT_EQ(Table.used, 0u);
+}
+
+// A node that the stop test cuts short has searched only part of its moves,
+// and its children answered with the cut's stand-in score, MATE_SCORE either
+// way: such a result must not enter the table, where a later search would
+// take it for a finished one. A real mate is at least a ply away from the
+// node that stores it, so only a stand-in reaches MATE_SCORE there.
+TEST_F(Search, ResultsCutShortByAStopNeverEnterTheTable) {
+  struct Case {
+    std::int64_t nodeLimit;  // 0: the clock cuts instead
+    int depth;
+  };
+  const Case cases[] = {{1, 5}, {2, 5}, {40, 5}, {700, 7}, {5000, 9}, {0, 64}};
+  for (const Case& c : cases) {
+    resetSearchState();
+    setup(START_FEN);
+    Request.nodeLimit = c.nodeLimit;
+    Request.timed = c.nodeLimit == 0;
+    Request.hardEndTime = getRealTime() + 1000;
+    beginSearch(Thread, Request, true);
+    (void)alphaBetaSearch(Thread, board, -INFINITE_SCORE, INFINITE_SCORE, c.depth, 1, PVNODE);
+    EXPECT_TRUE(Thread.stop.cut) << "the search was not cut: " << c.nodeLimit;
+    if (c.nodeLimit == 1) {
+      EXPECT_EQ(entry(), nullptr) << "the root finished none of its moves";
+    }
+    int standIns = 0;
+    for (std::uint32_t b = 0; b < Table.numBuckets; b++)
+      for (const TranspositionEntry& e : Table.buckets[b].entries)
+        if (e.kind() != 0 && (e.value >= MATE_SCORE || e.value <= -MATE_SCORE)) standIns++;
+    EXPECT_EQ(standIns, 0) << "entries from nodes cut short, node limit " << c.nodeLimit;
+  }
 }
 
 TEST_F(Search, CheckExtensionsOnceAndOnlyWhereAllowed) {
@@ -195,7 +236,7 @@ TEST_F(Search, CheckExtensionsOnceAndOnlyWhereAllowed) {
   for (const Case& c : cases) {
     setup(ROOK_CHECK);
     clearTranspositionTable(Table);
-    (void)alphaBetaSearch(board, -32000, 32000, c.depth, 1, c.nodeType);
+    (void)alphaBetaSearch(Thread, board, -32000, 32000, c.depth, 1, c.nodeType);
     const TranspositionEntry* stored = entry();
     ASSERT_NE(stored, nullptr) << "depth " << c.depth;
     EXPECT_EQ(stored->depth, c.storedDepth) << "depth " << c.depth << " type " << c.nodeType;
@@ -204,27 +245,28 @@ TEST_F(Search, CheckExtensionsOnceAndOnlyWhereAllowed) {
 
 TEST_F(Search, QuiescenceStopsAtTheHeightLimit) {
   setup("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
-  const int eval = evaluateBoard(board, PTable);
-  EXPECT_EQ(quiescenceSearch(board, -32000, 32000, 128), eval);
-  EXPECT_EQ(TotalNodes, 0);
-  (void)quiescenceSearch(board, -32000, 32000, 127);
-  EXPECT_EQ(TotalNodes, 1) << "the capture's child at height 128 is not counted";
-  (void)quiescenceSearch(board, -32000, 32000, 126);
-  EXPECT_EQ(TotalNodes, 3);
+  const int eval = evaluateBoard(board, Thread.pawnTable);
+  EXPECT_EQ(quiescenceSearch(Thread, board, -32000, 32000, 128), eval);
+  EXPECT_EQ(Thread.nodes, 0);
+  (void)quiescenceSearch(Thread, board, -32000, 32000, 127);
+  EXPECT_EQ(Thread.nodes, 1) << "the capture's child at height 128 is not counted";
+  (void)quiescenceSearch(Thread, board, -32000, 32000, 126);
+  EXPECT_EQ(Thread.nodes, 3);
 
   // The alpha-beta search ends there too, even in check with depth to go.
   setup(ROOK_CHECK);
-  TotalNodes = 0;
-  EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 5, 128, PVNODE), evaluateBoard(board, PTable));
-  EXPECT_EQ(TotalNodes, 0);
-  (void)alphaBetaSearch(board, -32000, 32000, 5, 127, CUTNODE);
-  EXPECT_EQ(TotalNodes, 1);
+  Thread.nodes = 0;
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 5, 128, PVNODE),
+            evaluateBoard(board, Thread.pawnTable));
+  EXPECT_EQ(Thread.nodes, 0);
+  (void)alphaBetaSearch(Thread, board, -32000, 32000, 5, 127, CUTNODE);
+  EXPECT_EQ(Thread.nodes, 1);
 }
 
 TEST_F(Search, AtTheHorizonOnlyTheQuiescenceNodeIsCounted) {
   setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 0, 1, PVNODE), 0);
-  EXPECT_EQ(TotalNodes, 1);
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 0, 1, PVNODE), 0);
+  EXPECT_EQ(Thread.nodes, 1);
   EXPECT_EQ(Table.used, 0u);
 }
 
@@ -243,7 +285,7 @@ TEST(SearchRules, CanDoNullNeedsAPieceBesidesKingAndPawns) {
   };
   static Board board;
   for (const Case& c : cases) {
-    initalizeBoard(board, c.fen);
+    initializeBoard(board, c.fen);
     EXPECT_EQ(canDoNull(board), c.expected) << c.fen;
   }
 }
@@ -262,16 +304,17 @@ struct Iteration {
 Iteration iterate(const char* fen, int depth, int previousScore,
                   std::initializer_list<std::pair<int, int>> windows) {
   resetSearchState();
-  initalizeBoard(Request.board, fen);
-  EvaluatingPlayer = Request.board.sideToMove;
+  initializeBoard(Request.board, fen);
+  Thread.evaluatingPlayer = Request.board.sideToMove;
   Iteration result{};
   genAllMoves(Request.board, result.list.moves.data(), result.list.size);
   if (windows.size() == 0) {
-    result.score = aspirationWindow(Request.board, result.list, depth, previousScore);
+    result.score = aspirationWindow(Thread, Request.board, result.list, depth, previousScore);
   } else {
-    for (auto [lo, hi] : windows) result.score = rootSearch(Request.board, result.list, lo, hi, depth);
+    for (auto [lo, hi] : windows)
+      result.score = rootSearch(Thread, Request.board, result.list, lo, hi, depth);
   }
-  result.nodes = TotalNodes;
+  result.nodes = Thread.nodes;
   return result;
 }
 
@@ -327,7 +370,7 @@ TEST_F(Search, RootValuesRecordHowEachMoveFared) {
   setup("4k3/8/8/8/8/8/8/4R1K1 b - - 0 1");
   RootMoveList list{};
   genAllMoves(board, list.moves.data(), list.size);
-  const int score = rootSearch(board, list, -32000, 32000, 3);
+  const int score = rootSearch(Thread, board, list, -32000, 32000, 3);
   ASSERT_EQ(list.size, 5);
   EXPECT_EQ(list.values[0], score);
   EXPECT_EQ(list.moves[0], list.bestMove);
@@ -353,7 +396,7 @@ TEST_F(Search, RootValuesRecordHowEachMoveFared) {
 
 // Checkmate at the root scores the mate bound, stalemate a draw.
 TEST_F(Search, NoLegalRootMoveAnswersTheNullMove) {
-  destoryPawnTable(PTable);
+  destroyPawnTable(Thread.pawnTable);
   struct Case {
     const char* fen;
     const char* score;
@@ -374,14 +417,14 @@ TEST_F(Search, NoLegalRootMoveAnswersTheNullMove) {
         std::string(" seldepth 0 score ") + c.score + " nodes 0 nps 0 hashfull 0 time T pv 0000\n";
     EXPECT_EQ(out, "info depth 1" + tail + "info depth 2" + tail + "info depth 3" + tail) << c.fen;
   }
-  ASSERT_TRUE(initalizePawnTable(PTable));
+  ASSERT_TRUE(initializePawnTable(Thread.pawnTable));
 }
 
 // However spent the clock, the first iteration is searched whole (here it
 // takes the rook rather than play the first legal move), and the next one,
 // cut at once, prints nothing.
 TEST_F(Search, SpentClockStillCompletesTheFirstIteration) {
-  destoryPawnTable(PTable);
+  destroyPawnTable(Thread.pawnTable);
   setup("4k3/8/8/8/8/8/3r4/4K3 w - - 0 1");  // e1d1 comes first but is illegal; e1f1 next
   Request.timed = 1;
   Request.startTime = getRealTime();
@@ -398,11 +441,11 @@ TEST_F(Search, SpentClockStillCompletesTheFirstIteration) {
   EXPECT_NE(out.find(" pv e1d2\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("info depth 2"), std::string::npos) << out;
   EXPECT_EQ(Request.timed, 1) << "the request's limits are left as they were";
-  ASSERT_TRUE(initalizePawnTable(PTable));
+  ASSERT_TRUE(initializePawnTable(Thread.pawnTable));
 }
 
 TEST_F(Search, SearchAllocatesNothingAndLeavesTheBoardAsFound) {
-  destoryPawnTable(PTable);
+  destroyPawnTable(Thread.pawnTable);
   position("position startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6");
   Request.depthLimited = 1;
   Request.depthLimit = 7;
@@ -432,8 +475,8 @@ TEST_F(Search, SearchAllocatesNothingAndLeavesTheBoardAsFound) {
   ASSERT_EQ(board.historyLength, before.historyLength);
   EXPECT_TRUE(std::equal(board.keyHistory.begin(), board.keyHistory.begin() + board.historyLength,
                          before.keyHistory.begin()));
-  EXPECT_EQ(PTable.entries, nullptr) << "the pawn table lives for one search";
-  ASSERT_TRUE(initalizePawnTable(PTable));
+  EXPECT_EQ(Thread.pawnTable.entries, nullptr) << "the pawn table lives for one search";
+  ASSERT_TRUE(initializePawnTable(Thread.pawnTable));
 }
 
 // Fifty moves without a capture or a pawn move draw, below the root, unless
@@ -485,7 +528,7 @@ TEST_F(Search, FiftyMoveRuleDrawsUnlessTheHundredthHalfMoveMates) {
     setup(n.fen);
     clearTranspositionTable(Table);
     for (int depth : {0, 1, 4}) {
-      const int v = alphaBetaSearch(board, -32000, 32000, depth, n.height, PVNODE);
+      const int v = alphaBetaSearch(Thread, board, -32000, 32000, depth, n.height, PVNODE);
       if (n.expected == 500) {
         EXPECT_GT(v, n.expected) << n.fen << " depth " << depth;
       } else {
@@ -513,12 +556,12 @@ TEST_F(Search, MateScoresFromTheTableCountFromTheReadingNode) {
     setup(c.fen);
     clearTranspositionTable(Table);
     // Searched at a PV node, which prunes nothing, and read back where the table may answer.
-    EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 3, 6, PVNODE), expected(c.mateAt, 6)) << c.fen;
+    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, 6, PVNODE), expected(c.mateAt, 6)) << c.fen;
     for (int height : {1, 6, 9, 40}) {
-      TotalNodes = 0;
-      EXPECT_EQ(alphaBetaSearch(board, -32000, 32000, 3, height, CUTNODE), expected(c.mateAt, height))
+      Thread.nodes = 0;
+      EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, height, CUTNODE), expected(c.mateAt, height))
           << c.fen << " read at height " << height;
-      EXPECT_EQ(TotalNodes, 1) << "the table answers at once";
+      EXPECT_EQ(Thread.nodes, 1) << "the table answers at once";
     }
   }
 
@@ -580,7 +623,7 @@ TEST_F(Search, RookEndingAnnouncesAMateAndCountsItDown) {
       mated = !hasLegalMove(board);
     }
     EXPECT_TRUE(mated) << c.fen << line;
-    EXPECT_FALSE(isNotInCheck(board, board.sideToMove)) << "mate, not stalemate:" << line;
+    EXPECT_TRUE(inCheck(board, board.sideToMove)) << "mate, not stalemate:" << line;
     EXPECT_EQ(lastDistance, 1) << line;
   }
 }

@@ -21,7 +21,7 @@ constexpr std::uint64_t keyFor(std::uint16_t high, std::uint64_t bucket = 5) {
 
 struct SmallTable : ::testing::Test {
   TranspositionTable table{};
-  void SetUp() override { ASSERT_TRUE(initalizeTranspositionTable(table, SMALL_KEY_SIZE)); }
+  void SetUp() override { ASSERT_TRUE(initializeTranspositionTable(table, SMALL_KEY_SIZE)); }
   void TearDown() override { destroyTranspositionTable(table); }
 
   void store(std::uint16_t high, int depth, int turn = WHITE, int kind = PVNODE, int value = 0,
@@ -45,14 +45,14 @@ TEST_F(SmallTable, EstablishedEmptyAndAdvancesGenerationWithWrap) {
   EXPECT_EQ(table.used, 0u);
   TranspositionBucket* buckets = table.buckets;
   for (int search = 1; search <= 33; search++) {
-    ASSERT_TRUE(initalizeTranspositionTable(table, SMALL_KEY_SIZE));
+    ASSERT_TRUE(initializeTranspositionTable(table, SMALL_KEY_SIZE));
     EXPECT_EQ(table.generation, search % 32) << "search " << search;
   }
   EXPECT_EQ(table.buckets, buckets) << "the same size must not reallocate";
 }
 
 TEST_F(SmallTable, StoreWritesEveryFieldAndProbeFindsIt) {
-  ASSERT_TRUE(initalizeTranspositionTable(table, SMALL_KEY_SIZE));  // generation 1
+  ASSERT_TRUE(initializeTranspositionTable(table, SMALL_KEY_SIZE));  // generation 1
   storeTranspositionEntry(table, 9, BLACK, ALLNODE, -1234, 0x1184, keyFor(0xBEEF));
   const TranspositionEntry& slot = table.buckets[5].entries[0];
   EXPECT_EQ(slot.depth, 9);
@@ -110,7 +110,7 @@ TEST_F(SmallTable, FifthPositionReplacesShallowestLaterSlotFirst) {
 
 TEST_F(SmallTable, NewSearchReplacesStaleBeforeCurrentAndHitsRefreshAge) {
   for (int i = 0; i < 4; i++) store(static_cast<std::uint16_t>(0x100 + i), 10 + i);
-  ASSERT_TRUE(initalizeTranspositionTable(table, SMALL_KEY_SIZE));  // all four stale now
+  ASSERT_TRUE(initializeTranspositionTable(table, SMALL_KEY_SIZE));  // all four stale now
   store(0x200, 1);  // a stale slot goes, the shallowest: slot 0
   EXPECT_EQ(highs(), (std::array<std::uint16_t, 4>{0x200, 0x101, 0x102, 0x103}));
   // The current depth-1 entry survives although shallower than every stale one.
@@ -133,10 +133,10 @@ TEST_F(SmallTable, NewSearchReplacesStaleBeforeCurrentAndHitsRefreshAge) {
 
 TEST_F(SmallTable, GenerationThirtyTwoSearchesLaterCountsAsCurrent) {
   for (int i = 0; i < 4; i++) store(static_cast<std::uint16_t>(0x100 + i), i == 2 ? 1 : 10);
-  for (int i = 0; i < 31; i++) ASSERT_TRUE(initalizeTranspositionTable(table, SMALL_KEY_SIZE));
+  for (int i = 0; i < 31; i++) ASSERT_TRUE(initializeTranspositionTable(table, SMALL_KEY_SIZE));
   store(0x300, 50);  // generation 31: everything stale, the shallowest is slot 2
   EXPECT_EQ(highs()[2], 0x300);
-  ASSERT_TRUE(initalizeTranspositionTable(table, SMALL_KEY_SIZE));  // back to generation 0
+  ASSERT_TRUE(initializeTranspositionTable(table, SMALL_KEY_SIZE));  // back to generation 0
   // Slots 0, 1 and 3 count as current again; slot 2, deepest but from
   // generation 31, is the only stale one.
   store(0x301, 5);
@@ -146,7 +146,7 @@ TEST_F(SmallTable, GenerationThirtyTwoSearchesLaterCountsAsCurrent) {
 TEST_F(SmallTable, ClearEmptiesEverythingButTheAllZeroMatch) {
   store(0x1111, 3, WHITE, CUTNODE, 5, 77);
   storeTranspositionEntry(table, 3, BLACK, PVNODE, 9, 78, 0x0222000000000003ull);
-  ASSERT_TRUE(initalizeTranspositionTable(table, SMALL_KEY_SIZE));
+  ASSERT_TRUE(initializeTranspositionTable(table, SMALL_KEY_SIZE));
   clearTranspositionTable(table);
   EXPECT_EQ(table.used, 0u);
   EXPECT_EQ(table.generation, 0);
@@ -184,14 +184,14 @@ TEST_F(SmallTable, DumpReportsUseAndTheDepthHistogram) {
 
 TEST(TranspositionTable, SizesItCannotHaveAreRefused) {
   TranspositionTable table{};
-  EXPECT_FALSE(initalizeTranspositionTable(table, -1));
-  EXPECT_FALSE(initalizeTranspositionTable(table, 32));
+  EXPECT_FALSE(initializeTranspositionTable(table, -1));
+  EXPECT_FALSE(initializeTranspositionTable(table, 32));
   EXPECT_EQ(table.buckets, nullptr);
   EXPECT_EQ(table.keySize, 0);
   // A refused size leaves an established table as it was.
-  ASSERT_TRUE(initalizeTranspositionTable(table, 4));
+  ASSERT_TRUE(initializeTranspositionTable(table, 4));
   TranspositionBucket* buckets = table.buckets;
-  EXPECT_FALSE(initalizeTranspositionTable(table, 32));
+  EXPECT_FALSE(initializeTranspositionTable(table, 32));
   EXPECT_EQ(table.buckets, buckets);
   EXPECT_EQ(table.keySize, 4);
   destroyTranspositionTable(table);
@@ -325,9 +325,9 @@ TEST(TranspositionTable, SizeThatCannotBeAllocatedKeepsATable) {
 
 TEST(TranspositionTable, EstablishingAnotherSizeReplacesTheArray) {
   TranspositionTable table{};
-  ASSERT_TRUE(initalizeTranspositionTable(table, 3));
+  ASSERT_TRUE(initializeTranspositionTable(table, 3));
   storeTranspositionEntry(table, 1, WHITE, PVNODE, 0, 0, 0x5000000000000001ull);
-  ASSERT_TRUE(initalizeTranspositionTable(table, 5));
+  ASSERT_TRUE(initializeTranspositionTable(table, 5));
   EXPECT_EQ(table.numBuckets, 32u);
   EXPECT_EQ(table.used, 0u);
   EXPECT_EQ(getTranspositionEntry(table, 0x5000000000000001ull, WHITE), nullptr);

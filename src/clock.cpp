@@ -1,4 +1,4 @@
-#include "time.h"
+#include "clock.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,14 +1,25 @@
-#include "searchlimits.h"
+#include "timecontrol.h"
 
 #include <algorithm>
-
-#include "search.h"
+#include <cstdio>
 
 namespace {
 
 // Room the clock keeps after the hard end for the reply to reach the
 // controller: 25 ms, or half the time left when that is less.
 constexpr double CLOCK_SAFETY_MARGIN_MS = 25.0;
+
+[[nodiscard]] bool hasNoLimit(const SearchRequest& request) {
+  return !request.depthLimited && !(request.timed && !request.pondering) && request.nodeLimit == 0 &&
+         request.mateLimit == 0;
+}
+
+void refreshWatching(SearchThread& thread) {
+  const SearchRequest& request = *thread.request;
+  StopState& stop = thread.stop;
+  stop.watching =
+      stop.armed && (stop.stopRequested || request.nodeLimit != 0 || (request.timed && !request.pondering));
+}
 
 }  // namespace
 
@@ -49,5 +60,47 @@ void setSearchLimits(SearchRequest& request, const GoParams& params, double now)
   if (time != -1) {
     const double margin = std::min(CLOCK_SAFETY_MARGIN_MS, time / 2);
     request.hardEndTime = std::min(request.hardEndTime, now + time - margin);
+  }
+}
+
+void hearInput(SearchThread& thread) {
+  SearchRequest& request = *thread.request;
+  StopState& stop = thread.stop;
+  const SearchSignals signals = takeSearchSignals();
+  for (int i = 0; i < signals.readyRequests; i++) std::printf("readyok\n");
+  if (signals.readyRequests > 0) std::fflush(stdout);
+  if (signals.ponderhit && request.pondering) {
+    // The clock this go was given starts now; the elapsed time still counts from the go.
+    const double start = request.startTime;
+    setSearchLimits(request, request.go, getRealTime());
+    request.startTime = start;
+    request.pondering = false;
+  }
+  if (signals.quit) request.quit = true;
+  stop.inputEnded = signals.inputEnded;
+  if (signals.stop || signals.quit || (signals.inputEnded && hasNoLimit(request))) stop.stopRequested = true;
+  refreshWatching(thread);
+}
+
+void beginSearch(SearchThread& thread, SearchRequest& request, bool armed) {
+  thread.request = &request;
+  thread.watch = ClockWatch{request.hardEndTime};
+  thread.stop = StopState{};
+  thread.stop.armed = armed;
+  request.quit = false;
+  refreshWatching(thread);
+}
+
+void armStopTest(SearchThread& thread, bool armed) {
+  thread.stop.armed = armed;
+  refreshWatching(thread);
+}
+
+void waitForStop(SearchThread& thread) {
+  const SearchRequest& request = *thread.request;
+  if (!inputThreadStarted()) return;
+  while (!thread.stop.stopRequested && !thread.stop.inputEnded && (request.infinite || request.pondering)) {
+    waitForInput();
+    hearInput(thread);
   }
 }

@@ -1,4 +1,4 @@
-#include "movegentest.h"
+#include "perft.h"
 
 #include <cinttypes>
 #include <cstdint>
@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "board.h"
+#include "fen.h"
+#include "move.h"
+#include "movegen.h"
+#include "position.h"
 
 namespace {
 
@@ -167,4 +170,21 @@ SuiteResult moveGenTest(const char* path, const char* heading) {
   std::printf("MNPS   : %.3f", seconds > 0 ? static_cast<double>(nodes) / (seconds * 1000000.0) : 0.0);
   std::fflush(stdout);
   return failed == 0 ? SuiteResult::Passed : SuiteResult::Failed;
+}
+
+std::uint64_t perft(Board& board, int depth) {
+  if (depth == 0) return 1;
+  Move moves[MAX_MOVES];
+  int count = 0;
+  genAllMoves(board, moves, count);
+  std::uint64_t nodes = 0;
+  UndoRecord undo;
+  const Bitboard exposing = exposingSquares(board, board.sideToMove);
+  for (int i = count - 1; i >= 0; i--) {
+    applyMove(board, moves[i], undo);
+    if (!mayExposeKing(moves[i], exposing) || !inCheck(board, !board.sideToMove))
+      nodes += depth == 1 ? 1 : perft(board, depth - 1);
+    revertMove(board, moves[i], undo);
+  }
+  return nodes;
 }

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <cstdint>
+
+#include "board.h"
+
+// Leaves of the legal move tree, depth plies deep; the board is left unchanged.
+[[nodiscard]] std::uint64_t perft(Board& board, int depth);
+
 // Lines of a suite file hold at most this many expected counts (depths 1 to
 // this), as the format's single depth digit says.
 inline constexpr int MAX_SUITE_DEPTH = 9;

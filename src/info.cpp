@@ -1,0 +1,37 @@
+#include "info.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+
+#include "clock.h"
+#include "notation.h"
+#include "transposition.h"
+
+void printInfo(const SearchThread& thread, int depth, int score, const Move* line, int length) {
+  const double elapsed = getRealTime() - thread.request->startTime;
+  const std::uint64_t hashfull = std::uint64_t{Table.used} * 1000 / (std::uint64_t{Table.numBuckets} * 4);
+  const auto nps =
+      static_cast<std::int64_t>(static_cast<double>(thread.nodes) * 1000.0 / std::max(elapsed, 1.0));
+  // Mated at height h scores h - MATE_SCORE: h plies, so h / 2 moves (rounded up for the winner).
+  char scoreText[24];
+  if (score >= MATE_BOUND) {
+    std::snprintf(scoreText, sizeof(scoreText), "mate %d", (MATE_SCORE - score + 1) / 2);
+  } else if (score <= -MATE_BOUND) {
+    std::snprintf(scoreText, sizeof(scoreText), "mate %d", -(MATE_SCORE + score) / 2);
+  } else {
+    std::snprintf(scoreText, sizeof(scoreText), "cp %d", score);
+  }
+  std::printf("info depth %d seldepth %d score %s nodes %" PRId64 " nps %" PRId64 " hashfull %d time %d pv",
+              depth, thread.selDepth, scoreText, thread.nodes, nps, static_cast<int>(hashfull),
+              static_cast<int>(elapsed));
+  if (length == 0) std::printf(" 0000");
+  for (int i = 0; i < length; i++) {
+    char text[6];
+    moveToString(text, line[i]);
+    std::printf(" %s", text);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}

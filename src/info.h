@@ -1,0 +1,7 @@
+#pragma once
+
+#include "searchstate.h"
+
+// The info line of a finished iteration: depth, seldepth, score (cp or mate),
+// nodes, nps, hashfull, time and the line, on standard output, flushed.
+void printInfo(const SearchThread& thread, int depth, int score, const Move* line, int length);

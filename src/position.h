@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "board.h"
+
+// Why the engine cannot search this position, or nullptr when it can: each side
+// has exactly one king, at most 16 men and eight pawns, no more promoted pieces
+// than missing pawns, no pawn on the first or last rank, and the side not to
+// move is not in check.
+[[nodiscard]] const char* positionProblem(const Board& board);
+
+// Sets board up from fen, unless fenProblem refuses the text (the board is then
+// left as it was); returns why the text or the position is refused, or nullptr.
+[[nodiscard]] const char* setupFromFen(Board& board, std::string_view fen);
+
+// The generated move whose text is token, or 0. Pseudo-legal: the caller tests legality.
+[[nodiscard]] Move findMove(const Board& board, std::string_view token);
+
+// Sets up the position of a "position ..." line and plays its move list.
+// Returns an empty string on success, otherwise why the line was refused.
+[[nodiscard]] std::string setupPosition(Board& board, std::string_view line);
