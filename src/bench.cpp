@@ -54,7 +54,7 @@ constexpr const char* BenchPositions[] = {
 
 }  // namespace
 
-long long runBench(int depth) {
+long long runBench(int depth, int threads) {
   // Begin like a freshly started engine, whatever searches ran before.
   static SearchRequest request;
   initializeBoard(request.board, START_FEN);
@@ -63,10 +63,20 @@ long long runBench(int depth) {
     std::exit(1);
   }
   for (auto& row : searchThread().killers) row = {0, 0};
+  if (!setSearchThreadCount(threads)) {
+    std::fprintf(stderr, "cannot search with %d threads\n", threads);
+    std::exit(1);
+  }
 
   const int count = static_cast<int>(std::size(BenchPositions));
   std::int64_t nodes = 0;
-  std::printf("Varnock %s bench: %d positions to depth %d\n", VARNOCK_VERSION, count, depth);
+  // One thread's node total is the search's signature; more threads' differ from run to run.
+  if (threads == 1) {
+    std::printf("Varnock %s bench: %d positions to depth %d\n", VARNOCK_VERSION, count, depth);
+  } else {
+    std::printf("Varnock %s bench: %d positions to depth %d, %d threads\n", VARNOCK_VERSION, count, depth,
+                threads);
+  }
   const double start = getRealTime();
   for (int i = 0; i < count; i++) {
     std::printf("\nPosition %d/%d: %s\n", i + 1, count, BenchPositions[i]);
@@ -84,7 +94,7 @@ long long runBench(int depth) {
     char text[6] = "0000";
     if (move != 0) moveToString(text, move);
     std::printf("bestmove %s\n", text);
-    nodes += searchThread().nodes;
+    nodes += lastSearchNodes();
   }
   const double elapsed = getRealTime() - start;
   const auto ms = static_cast<std::int64_t>(elapsed);

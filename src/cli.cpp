@@ -18,6 +18,7 @@
 #include "pawntable.h"
 #include "perft.h"
 #include "position.h"
+#include "search.h"
 #include "usage.h"
 #include "version.h"
 
@@ -153,11 +154,15 @@ int runEvalCommand(int argc, char** argv) {
 
 int runBenchCommand(int argc, char** argv) {
   int depth = DEFAULT_BENCH_DEPTH;
-  if (argc > 1 || (argc == 1 && (depth = parseBoundedInt(argv[0], 1, 31)) < 0)) {
-    std::fputs("usage: varnock bench [DEPTH] (DEPTH from 1 to 31)\n", stderr);
+  int threads = 1;
+  if (argc > 2 || (argc >= 1 && (depth = parseBoundedInt(argv[0], 1, 31)) < 0) ||
+      (argc == 2 && (threads = parseBoundedInt(argv[1], 1, MAX_SEARCH_THREADS)) < 0)) {
+    std::fprintf(stderr,
+                 "usage: varnock bench [DEPTH [THREADS]] (DEPTH from 1 to 31, THREADS from 1 to %d)\n",
+                 MAX_SEARCH_THREADS);
     return 2;
   }
-  runBench(depth);
+  runBench(depth, threads);
   return 0;
 }
 

@@ -9,11 +9,11 @@
 #include "notation.h"
 #include "transposition.h"
 
-void printInfo(const SearchThread& thread, int depth, int score, const Move* line, int length) {
+void printInfo(const SearchThread& thread, std::int64_t nodes, int depth, int score, const Move* line,
+               int length) {
   const double elapsed = getRealTime() - thread.request->startTime;
   const std::uint64_t hashfull = std::uint64_t{Table.used} * 1000 / (std::uint64_t{Table.numBuckets} * 4);
-  const auto nps =
-      static_cast<std::int64_t>(static_cast<double>(thread.nodes) * 1000.0 / std::max(elapsed, 1.0));
+  const auto nps = static_cast<std::int64_t>(static_cast<double>(nodes) * 1000.0 / std::max(elapsed, 1.0));
   // Mated at height h scores h - MATE_SCORE: h plies, so h / 2 moves (rounded up for the winner).
   char scoreText[24];
   if (score >= MATE_BOUND) {
@@ -24,7 +24,7 @@ void printInfo(const SearchThread& thread, int depth, int score, const Move* lin
     std::snprintf(scoreText, sizeof(scoreText), "cp %d", score);
   }
   std::printf("info depth %d seldepth %d score %s nodes %" PRId64 " nps %" PRId64 " hashfull %d time %d pv",
-              depth, thread.selDepth, scoreText, thread.nodes, nps, static_cast<int>(hashfull),
+              depth, thread.selDepth, scoreText, nodes, nps, static_cast<int>(hashfull),
               static_cast<int>(elapsed));
   if (length == 0) std::printf(" 0000");
   for (int i = 0; i < length; i++) {

@@ -3,5 +3,7 @@
 #include "searchstate.h"
 
 // The info line of a finished iteration: depth, seldepth, score (cp or mate),
-// nodes, nps, hashfull, time and the line, on standard output, flushed.
-void printInfo(const SearchThread& thread, int depth, int score, const Move* line, int length);
+// nodes (of every thread), nps, hashfull, time and the line, on standard
+// output, flushed.
+void printInfo(const SearchThread& thread, std::int64_t nodes, int depth, int score, const Move* line,
+               int length);

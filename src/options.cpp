@@ -31,6 +31,7 @@ namespace {
 void printOptions() {
   std::printf("option name Hash type spin default %zu min %zu max %zu\n", TABLE_DEFAULT_MIB, TABLE_MIN_MIB,
               TABLE_MAX_MIB);
+  std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_SEARCH_THREADS);
   std::printf("option name Clear Hash type button\n");
   // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
   std::printf("option name Ponder type check default false\n");
@@ -61,6 +62,11 @@ std::string setOption(std::string_view line) {
     if (!resizeTranspositionTable(Table, static_cast<std::size_t>(number)))
       return "setoption: cannot allocate a " + std::to_string(number) + " MiB table; it keeps " +
              std::to_string(transpositionTableMib(Table)) + " MiB";
+  } else if (key == "threads") {
+    if (!readSpin(value, 1, MAX_SEARCH_THREADS, number))
+      return "setoption: Threads takes a whole number from 1 to " + std::to_string(MAX_SEARCH_THREADS) +
+             ", not '" + std::string(value) + "'";
+    (void)setSearchThreadCount(static_cast<int>(number));
   } else if (key == "clear hash") {
     if (hasValue) return "setoption: Clear Hash is a button and takes no value";
     clearSearchMemory();

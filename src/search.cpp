@@ -4,8 +4,12 @@
 #include <cassert>
 #include <cinttypes>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "clock.h"
 #include "evaluate.h"
@@ -359,11 +363,142 @@ int aspirationWindow(SearchThread& thread, Board& board, RootMoveList& list, int
 
 SearchThread& searchThread() { return MainThread; }
 
+namespace {
+
+// ---- helper threads ---------------------------------------------------------
+// Helpers run the same iterative deepening on copies of the root, sharing
+// only the transposition table; what they store there is what they give.
+// They start with each search and stop before it answers: no helper
+// searches while the engine waits for input.
+
+struct Helper {
+  std::thread thread;
+  SearchThread state;
+  SearchRequest request;
+  int id = 0;
+  bool quit = false;
+};
+
+struct HelperPool {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable idle;
+  std::vector<Helper*> helpers;
+  unsigned long serial = 0;  // one more for each search they are to run
+  int running = 0;
+  std::atomic<bool> abort{false};
+};
+
+// Never destroyed: the process may exit with helpers waiting for work.
+HelperPool& Pool = *new HelperPool;
+
+void restrictRootMoves(RootMoveList& list, const SearchRequest& request);
+
+// Odd helpers search one ply deeper than the iteration count, so that the
+// threads spread over two depths instead of all repeating one.
+void helperSearch(Helper& helper) {
+  SearchThread& thread = helper.state;
+  SearchRequest& request = helper.request;
+  Board& board = request.board;
+  thread.nodes = 0;
+  thread.publishedNodes.store(0, std::memory_order_relaxed);
+  thread.evaluatingPlayer = board.sideToMove;
+  if (!initializePawnTable(thread.pawnTable)) return;
+  thread.abort = &Pool.abort;
+  beginSearch(thread, request, true);
+  RootMoveList list{};
+  genAllMoves(board, list.moves.data(), list.size);
+  restrictRootMoves(list, request);
+  thread.historyGood.fill(1);
+  thread.historyTotal.fill(1);
+  int previousScore = 0;
+  for (int depth = 1 + (helper.id & 1); depth <= 31; depth++) {
+    thread.selDepth = 0;
+    const int score = aspirationWindow(thread, board, list, depth, previousScore);
+    if (thread.stop.cut) break;
+    previousScore = score;
+  }
+  thread.publishedNodes.store(thread.nodes, std::memory_order_relaxed);
+  destroyPawnTable(thread.pawnTable);
+}
+
+void helperMain(Helper* helper) {
+  unsigned long seen = 0;
+  for (;;) {
+    {
+      std::unique_lock lock(Pool.mutex);
+      Pool.wake.wait(lock, [&] { return helper->quit || Pool.serial != seen; });
+      if (helper->quit) return;
+      seen = Pool.serial;
+    }
+    helperSearch(*helper);
+    const std::lock_guard lock(Pool.mutex);
+    if (--Pool.running == 0) Pool.idle.notify_all();
+  }
+}
+
+void startHelpers(const SearchRequest& request) {
+  if (Pool.helpers.empty()) return;
+  const std::lock_guard lock(Pool.mutex);
+  for (Helper* helper : Pool.helpers) helper->request = request;
+  Pool.abort.store(false);
+  Pool.running = static_cast<int>(Pool.helpers.size());
+  Pool.serial++;
+  Pool.wake.notify_all();
+}
+
+void stopHelpers() {
+  if (Pool.helpers.empty()) return;
+  Pool.abort.store(true);
+  std::unique_lock lock(Pool.mutex);
+  Pool.idle.wait(lock, [] { return Pool.running == 0; });
+}
+
+[[nodiscard]] std::int64_t helperNodes() {
+  std::int64_t nodes = 0;
+  for (const Helper* helper : Pool.helpers)
+    nodes += helper->state.publishedNodes.load(std::memory_order_relaxed);
+  return nodes;
+}
+
+}  // namespace
+
+int searchThreadCount() { return static_cast<int>(Pool.helpers.size()) + 1; }
+
+bool setSearchThreadCount(int count) {
+  if (count < 1 || count > MAX_SEARCH_THREADS) return false;
+  while (searchThreadCount() > count) {
+    Helper* helper = Pool.helpers.back();
+    {
+      const std::lock_guard lock(Pool.mutex);
+      helper->quit = true;
+      Pool.helpers.pop_back();
+    }
+    Pool.wake.notify_all();
+    helper->thread.join();
+    delete helper;
+  }
+  while (searchThreadCount() < count) {
+    auto* helper = new Helper;
+    helper->id = searchThreadCount();
+    helper->state.killers = {};
+    {
+      const std::lock_guard lock(Pool.mutex);
+      Pool.helpers.push_back(helper);
+    }
+    helper->thread = std::thread(helperMain, helper);
+  }
+  return true;
+}
+
+std::int64_t lastSearchNodes() { return MainThread.nodes + helperNodes(); }
+
 void clearSearchMemory() {
   clearTranspositionTable(Table);
   for (auto& row : MainThread.killers) row = {0, 0};
   MainThread.historyGood.fill(1);
   MainThread.historyTotal.fill(1);
+  for (Helper* helper : Pool.helpers) helper->state.killers = {};
 }
 
 namespace {
@@ -404,6 +539,7 @@ Move getBestMove(SearchRequest& request) {
 
   thread.historyGood.fill(1);
   thread.historyTotal.fill(1);
+  startHelpers(request);
 
   int previousScore = 0;
   // The last complete iteration's line: the answer when a later one is cut.
@@ -422,7 +558,7 @@ Move getBestMove(SearchRequest& request) {
     std::copy_n(thread.pv.moves[0].begin(), lineLength, line.begin());
     // No legal move at the root: checkmate, or stalemate, which is a draw.
     if (list.bestMove == 0) score = inCheck(board, board.sideToMove) ? -MATE_SCORE : DRAW_SCORE;
-    printInfo(thread, depth, score, line.data(), lineLength);
+    printInfo(thread, thread.nodes + helperNodes(), depth, score, line.data(), lineLength);
     if (InputArrived.load(std::memory_order_relaxed)) hearInput(thread);
     if (thread.stop.stopRequested) break;
     if (request.depthLimited && depth == request.depthLimit) break;
@@ -436,6 +572,7 @@ Move getBestMove(SearchRequest& request) {
     }
   }
   armStopTest(thread, false);
+  stopHelpers();
   waitForStop(thread);
 
   destroyPawnTable(thread.pawnTable);

@@ -10,6 +10,19 @@ inline constexpr int FIFTY_MOVE_PLIES = 100;
 // The thread every search runs on.
 [[nodiscard]] SearchThread& searchThread();
 
+// Search threads: the main one and its helpers, created here and kept until
+// the count changes. Builds without threads (the web) have only the main one.
+#if defined(__EMSCRIPTEN__)
+inline constexpr int MAX_SEARCH_THREADS = 1;
+#else
+inline constexpr int MAX_SEARCH_THREADS = 256;
+#endif
+[[nodiscard]] int searchThreadCount();
+// Between searches only; false for a count outside 1..MAX_SEARCH_THREADS.
+[[nodiscard]] bool setSearchThreadCount(int count);
+// The nodes the last search took, every thread's.
+[[nodiscard]] std::int64_t lastSearchNodes();
+
 // Forgets what earlier searches left (the table, killers, history): the next
 // search is the one a fresh engine would make.
 void clearSearchMemory();

@@ -5,6 +5,7 @@
 // functions over it live in timecontrol, ordering and search.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -95,4 +96,8 @@ struct SearchThread {
   std::array<int, 65536> historyTotal{};  // by move word: times searched
   PawnTable pawnTable{};
   PrincipalVariation pv{};
+  // Set on a helper thread only: the main thread raises it to end the
+  // helpers' search, and reads the helper's node count as it goes.
+  const std::atomic<bool>* abort = nullptr;
+  std::atomic<std::int64_t> publishedNodes{0};
 };

@@ -60,9 +60,15 @@ inline constexpr int MAX_CLOCK_INTERVAL = 256;
 [[nodiscard]] inline bool timeIsUp(SearchThread& thread) {
   StopState& stop = thread.stop;
   if (stop.cut) return true;
-  if (InputArrived.load(std::memory_order_relaxed)) [[unlikely]]
+  // The input is the main thread's to hear; a helper only ever sees abort.
+  if (InputArrived.load(std::memory_order_relaxed) && thread.abort == nullptr) [[unlikely]]
     hearInput(thread);
   if (!stop.watching) return false;
+  if (thread.abort != nullptr) {
+    thread.publishedNodes.store(thread.nodes, std::memory_order_relaxed);
+    stop.cut = thread.abort->load(std::memory_order_relaxed);
+    return stop.cut;
+  }
   const SearchRequest& request = *thread.request;
   stop.cut = stop.stopRequested || (request.nodeLimit != 0 && thread.nodes >= request.nodeLimit) ||
              (request.timed && !request.pondering && clockHasRunOut(thread));

@@ -32,6 +32,7 @@ inline const std::string UCI_REPLY =
     "option name Hash type spin default 128 min 1 max " +
     std::to_string(TABLE_MAX_MIB) +
     "\n"
+    "option name Threads type spin default 1 min 1 max 256\n"
     "option name Clear Hash type button\n"
     "option name Ponder type check default false\n"
     "option name Move Overhead type spin default 0 min 0 max 5000\n"

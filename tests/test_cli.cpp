@@ -36,10 +36,11 @@ TEST(Help, EveryFormPrintsTheUsageOnStandardOutput) {
     EXPECT_EQ(run.err, "") << form;
     EXPECT_EQ(firstLine(run.out), VERSION_LINE + ", a UCI chess engine") << form;
     // Each entry's own line, as the manual page lists them.
-    for (const char* entry : {"\n  varnock\n", "\n  varnock perft DEPTH [FEN]\n",
-                              "\n  varnock movegentest [FILE]\n", "\n  varnock eval [FEN]\n",
-                              "\n  varnock bench [DEPTH]\n", "\n  varnock version, varnock --version\n",
-                              "\n  varnock help, varnock --help, varnock -h\n", "man varnock", "README.md"}) {
+    for (const char* entry :
+         {"\n  varnock\n", "\n  varnock perft DEPTH [FEN]\n", "\n  varnock movegentest [FILE]\n",
+          "\n  varnock eval [FEN]\n", "\n  varnock bench [DEPTH [THREADS]]\n",
+          "\n  varnock version, varnock --version\n", "\n  varnock help, varnock --help, varnock -h\n",
+          "man varnock", "README.md"}) {
       EXPECT_NE(run.out.find(entry), std::string::npos) << form << " lacks " << entry;
     }
   }

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { SITE, TIMEOUT, openPage, closePage, waitForEngine, pageState, drag, waitForYourMove, replay, useDepth } from './helpers.mjs';
+import { SITE, TIMEOUT, openPage, closePage, waitForEngine, pageState, drag, waitForYourMove, replay, useDepth, settled } from './helpers.mjs';
 
 // A small fixed generator, so that the phone game is the same every run.
 function chooser(seed) {
@@ -90,7 +90,8 @@ test('notices, copied text and the thinking panel go with their position', { tim
   assert.equal((await pageState(page)).notice, '');
   // "PGN copied" and the box go with the next move; a copied FEN with a new set-up.
   await page.click('#copy-pgn');
-  assert.match((await pageState(page)).notice, /PGN copied/);
+  // The notice comes once the clipboard has taken the text, which is asynchronous.
+  await settled(async () => /PGN copied/.test((await pageState(page)).notice), true, 'the PGN copied notice');
   const game = replay((await pageState(page)).moves);
   const reply = game.moves({ verbose: true })[0];
   await drag(page, reply.from, reply.to);

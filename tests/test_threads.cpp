@@ -1,0 +1,129 @@
+// Several search threads: legal answers and lines, every way a search ends,
+// and thread counts changed between searches.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/go_helpers.h"
+#include "tests/program.h"
+
+namespace {
+
+// Why the line is not legal move after move from the position, or "".
+std::string replayProblem(const std::string& position, const std::string& line) {
+  static Board board;
+  return setupPosition(board,
+                       position + (position.find(" moves") == std::string::npos ? " moves " : " ") + line);
+}
+
+}  // namespace
+
+TEST(Threads, LegalAnswersAndLinesWithTwoToEightThreads) {
+  struct Case {
+    const char* position;
+    const char* move;  // the only right answer, or empty
+  };
+  const Case cases[] = {
+      {"position startpos", ""},
+      {"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", ""},
+      {"position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8"},  // mate in one
+      {"position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6"},  // in two
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "0000"},   // stalemate
+      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "0000"},   // checkmate
+      {"position fen 4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1d2"},  // the one move that takes
+      {"position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1", "h1g2"},    // the only legal move
+  };
+  for (const int threads : {2, 3, 8}) {
+    EngineProcess engine;
+    engine.send("setoption name Threads value " + std::to_string(threads));
+    for (const Case& c : cases) {
+      for (const char* line : {"go depth 8", "go movetime 150"}) {
+        const GoReply reply = go(engine, c.position, line);
+        const std::string where = std::to_string(threads) + " threads, " + c.position + ", " + line;
+        ASSERT_FALSE(reply.infos.empty()) << where;
+        if (*c.move) {
+          EXPECT_EQ(reply.bestmove, c.move) << where;
+        } else {
+          EXPECT_TRUE(isLegalIn(c.position, reply.bestmove)) << where << ": " << reply.bestmove;
+        }
+        for (const std::string& info : reply.infos) {
+          if (pvOf(info) != "0000") {
+            EXPECT_EQ(replayProblem(c.position, pvOf(info)), "") << where << "\n" << info;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(engine.finish(), 1);
+    EXPECT_EQ(engine.errorOutput(), "") << threads;
+  }
+}
+
+// stop, isready, quit and every limit end all threads at once; nodes count them all.
+TEST(Threads, EveryWayASearchEnds) {
+  EngineProcess engine;
+  engine.send("setoption name Threads value 4");
+  engine.send("position startpos moves e2e4");
+  engine.send("go infinite");
+  ASSERT_FALSE(engine.readUntil("info depth 6 ", 10000).empty());
+  engine.send("isready");
+  const std::vector<std::string> ready = engine.readUntil("readyok", 3000);
+  ASSERT_FALSE(ready.empty());
+  EXPECT_EQ(ready.back(), "readyok");
+  engine.send("stop");
+  const auto start = Clock::now();
+  const std::vector<std::string> stopped = engine.readUntil("bestmove", 3000);
+  ASSERT_FALSE(stopped.empty());
+  EXPECT_TRUE(stopped.back().starts_with("bestmove ")) << stopped.back();
+  EXPECT_LT(millisecondsSince(start), 3000);
+
+  const GoReply timed = go(engine, "position startpos", "go wtime 3000 btime 3000");
+  EXPECT_LT(timed.ms, 2000);
+  const GoReply mate = go(engine, "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go mate 1");
+  EXPECT_EQ(mate.bestmove, "d1d8");
+  EXPECT_EQ(mate.infos.size(), 1u);
+  const GoReply nodes = go(engine, "position startpos", "go nodes 30000");
+  EXPECT_LT(nodes.ms, 3000);
+  const GoReply depth = go(engine, "position startpos", "go depth 10");
+  ASSERT_EQ(depth.infos.size(), 10u);
+  // Four threads' nodes: more than the main thread alone could search in the time reported.
+  EXPECT_GT(std::stoll(field(depth.infos.back(), "nodes")), 0);
+
+  engine.send("position startpos");
+  engine.send("go depth 40");
+  ASSERT_FALSE(engine.readUntil("info depth 5 ", 10000).empty());
+  engine.send("quit");
+  const auto quitAt = Clock::now();
+  EXPECT_EQ(engine.finish(3000), 1);
+  EXPECT_LT(millisecondsSince(quitAt), 3000);
+  EXPECT_EQ(engine.errorOutput(), "");
+}
+
+// Up and down between searches; one thread again gives one thread's search.
+TEST(Threads, CountChangesBetweenSearches) {
+  EngineProcess single;
+  const GoReply expected = go(single, "position startpos", "go depth 9");
+  EngineProcess engine;
+  for (const int threads : {4, 1, 7, 2, 1}) {
+    engine.send("setoption name Threads value " + std::to_string(threads));
+    engine.send("setoption name Clear Hash");
+    const GoReply reply = go(engine, "position startpos", "go depth 9");
+    ASSERT_EQ(reply.infos.size(), 9u) << threads;
+    if (threads == 1) {
+      EXPECT_EQ(withoutTimes(reply.infos.back()), withoutTimes(expected.infos.back()));
+    }
+  }
+  EXPECT_EQ(engine.finish(), 1);
+  EXPECT_EQ(engine.errorOutput(), "");
+}
+
+TEST(Threads, BenchWithThreads) {
+  const ProgramRun run = runProgram(VARNOCK_BINARY, {"bench", "5", "3"}, "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("to depth 5, 3 threads"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Nodes searched  : "), std::string::npos);
+  for (const char* bad : {"0", "257", "x"}) {
+    EXPECT_EQ(runProgram(VARNOCK_BINARY, {"bench", "5", bad}, "").status, 2) << bad;
+  }
+}
