@@ -10,7 +10,7 @@
 // hang. The transposition table keeps the engine's full size (every search
 // re-establishes it), so clearing it would take most of the time: it is not
 // cleared between inputs, and "ucinewgame", which does nothing else, is skipped,
-// as are the Hash and Clear Hash options.
+// as are the Hash, Clear Hash and Threads options.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -122,9 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     if (clean == "ucinewgame") continue;
-    // A table of the size the input asks for could take gigabytes, and
-    // Clear Hash is ucinewgame's work again; the other options are tried.
-    if (clean.starts_with("setoption") && lowered(clean).find("hash") != std::string::npos) continue;
+    // A table of the size the input asks for could take gigabytes, as could
+    // hundreds of threads, and Clear Hash is ucinewgame's work again; the
+    // other options are tried.
+    if (clean.starts_with("setoption") && (lowered(clean).find("hash") != std::string::npos ||
+                                           lowered(clean).find("threads") != std::string::npos))
+      continue;
     if (handleLine(Request, line) == LineResult::Exit) break;
   }
   return 0;
