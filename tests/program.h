@@ -43,6 +43,21 @@ struct ProgramRun {
   int status;  // exit status, or -signal when the program was killed
 };
 
+// A memory figure of a running process in KiB, from /proc/PID/status: field
+// is "VmRSS" (resident) or "VmSize" (address space); 0 where it cannot be read.
+inline long processMemoryKiB(pid_t pid, const std::string& field) {
+  std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (status == nullptr) return 0;
+  const std::string format = field + ": %ld kB";
+  long kib = 0;
+  char line[256];
+  while (std::fgets(line, sizeof(line), status)) {
+    if (std::sscanf(line, format.c_str(), &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib;
+}
+
 inline std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

@@ -414,26 +414,13 @@ TEST(GoEndToEnd, TranspositionTableThatCannotBeAllocatedEndsWithStatusOne) {
   EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
 }
 
-// Virtual memory of a running process in KiB, from /proc.
-long virtualMemoryKiB(pid_t pid) {
-  FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-  if (status == nullptr) return 0;
-  long kib = 0;
-  char line[256];
-  while (std::fgets(line, sizeof(line), status)) {
-    if (std::sscanf(line, "VmSize: %ld kB", &kib) == 1) break;
-  }
-  std::fclose(status);
-  return kib;
-}
-
 TEST(GoEndToEnd, PawnTableThatCannotBeAllocatedEndsWithStatusOne) {
   long ready = 0;
   {
     EngineProcess engine;
     engine.send("isready");
     ASSERT_EQ(engine.readLine(), "readyok");
-    ready = virtualMemoryKiB(engine.pid());
+    ready = processMemoryKiB(engine.pid(), "VmSize");
   }
   ASSERT_GT(ready, 128 * 1024);
   // Room for the transposition table, not for the 1 MiB pawn table as well.

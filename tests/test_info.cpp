@@ -148,19 +148,6 @@ TEST(Options, SetOptionLines) {
 
 namespace {
 
-// Resident memory of a process in KiB, from /proc.
-long residentKiB(pid_t pid) {
-  FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-  if (status == nullptr) return 0;
-  long kib = 0;
-  char line[256];
-  while (std::fgets(line, sizeof(line), status)) {
-    if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
-  }
-  std::fclose(status);
-  return kib;
-}
-
 std::string searchText(EngineProcess& engine, const std::string& position, const std::string& go) {
   engine.send(position);
   engine.send(go);
@@ -176,17 +163,17 @@ TEST(Options, HashSetsTheTableSize) {
   EngineProcess engine;
   engine.send("isready");
   ASSERT_EQ(engine.readLine(), "readyok");
-  const long full = residentKiB(engine.pid());
+  const long full = processMemoryKiB(engine.pid(), "VmRSS");
   EXPECT_GT(full, 128 * 1024) << "the default table is resident from the start";
   engine.send("setoption name Hash value 8");
   engine.send("isready");
   ASSERT_EQ(engine.readLine(), "readyok");
-  const long small = residentKiB(engine.pid());
+  const long small = processMemoryKiB(engine.pid(), "VmRSS");
   EXPECT_LT(small, full - 100 * 1024);
   engine.send("setoption name Hash value 256");
   engine.send("isready");
   ASSERT_EQ(engine.readLine(), "readyok");
-  EXPECT_GT(residentKiB(engine.pid()), small + 240 * 1024);
+  EXPECT_GT(processMemoryKiB(engine.pid(), "VmRSS"), small + 240 * 1024);
   const GoReply reply = go(engine, "position startpos", "go depth 8");
   EXPECT_TRUE(isLegalIn("position startpos", reply.bestmove));
   EXPECT_EQ(engine.finish(), 1);
