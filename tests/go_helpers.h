@@ -75,3 +75,10 @@ inline bool isLegalIn(const std::string& position, const std::string& move) {
 inline std::string withoutTimes(const std::string& text) {
   return std::regex_replace(text, std::regex(" (time|nps) [0-9]+"), "");
 }
+
+// Why the line is not legal move after move from the position, or "".
+inline std::string replayProblem(const std::string& position, const std::string& line) {
+  static Board board;
+  return setupPosition(board,
+                       position + (position.find(" moves") == std::string::npos ? " moves " : " ") + line);
+}

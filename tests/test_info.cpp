@@ -20,14 +20,6 @@
 
 namespace {
 
-// Why the line is not legal move after move from the position, or "".
-std::string replayProblem(const std::string& position, const std::string& line) {
-  static Board board;
-  const std::string withMoves =
-      position + (position.find(" moves") == std::string::npos ? " moves " : " ") + line;
-  return setupPosition(board, withMoves);
-}
-
 std::vector<std::string> words(const std::string& text) {
   std::vector<std::string> out;
   std::size_t at = 0;

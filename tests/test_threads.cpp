@@ -9,17 +9,6 @@
 #include "tests/go_helpers.h"
 #include "tests/program.h"
 
-namespace {
-
-// Why the line is not legal move after move from the position, or "".
-std::string replayProblem(const std::string& position, const std::string& line) {
-  static Board board;
-  return setupPosition(board,
-                       position + (position.find(" moves") == std::string::npos ? " moves " : " ") + line);
-}
-
-}  // namespace
-
 TEST(Threads, LegalAnswersAndLinesWithTwoToEightThreads) {
   struct Case {
     const char* position;
