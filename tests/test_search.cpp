@@ -645,3 +645,25 @@ TEST_F(Search, SearchKeepsTheTableAtTheSizeSet) {
   ASSERT_TRUE(resizeTranspositionTable(Table, TABLE_DEFAULT_MIB));
   EXPECT_EQ(Table.keySize, TABLE_KEY_SIZE);
 }
+
+// The helpers' nodes are in the info lines and in the total: the last line's
+// count is the main thread's own (it stops right after printing) plus theirs.
+TEST_F(Search, HelperNodesCountInTheInfoLinesAndTheTotal) {
+  destroyPawnTable(Thread.pawnTable);
+  ASSERT_TRUE(setSearchThreadCount(4));
+  Request.depthLimited = 1;
+  Request.depthLimit = 11;
+  Request.startTime = getRealTime();
+  testing::internal::CaptureStdout();
+  const Move move = getBestMove(Request);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::int64_t total = lastSearchNodes();
+  ASSERT_TRUE(setSearchThreadCount(1));
+  EXPECT_NE(move, 0);
+  const std::size_t at = out.rfind(" nodes ");
+  ASSERT_NE(at, std::string::npos) << out;
+  const long long printed = std::atoll(out.c_str() + at + 7);
+  EXPECT_GT(printed, Thread.nodes) << out;
+  EXPECT_GE(total, printed);
+  ASSERT_TRUE(initializePawnTable(Thread.pawnTable));
+}

@@ -49,7 +49,7 @@ TEST(Threads, LegalAnswersAndLinesWithTwoToEightThreads) {
   }
 }
 
-// stop, isready, quit and every limit end all threads at once; nodes count them all.
+// stop, isready, quit and every limit end all threads at once.
 TEST(Threads, EveryWayASearchEnds) {
   EngineProcess engine;
   engine.send("setoption name Threads value 4");
@@ -76,8 +76,6 @@ TEST(Threads, EveryWayASearchEnds) {
   EXPECT_LT(nodes.ms, 3000);
   const GoReply depth = go(engine, "position startpos", "go depth 10");
   ASSERT_EQ(depth.infos.size(), 10u);
-  // Four threads' nodes: more than the main thread alone could search in the time reported.
-  EXPECT_GT(std::stoll(field(depth.infos.back(), "nodes")), 0);
 
   engine.send("position startpos");
   engine.send("go depth 40");
