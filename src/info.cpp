@@ -9,10 +9,10 @@
 #include "notation.h"
 #include "transposition.h"
 
-void printInfo(const SearchThread& thread, std::int64_t nodes, int depth, int score, const Move* line,
-               int length) {
+void printInfo(const SearchThread& thread, std::int64_t nodes, std::uint64_t tableUsed, int depth, int score,
+               const Move* line, int length) {
   const double elapsed = getRealTime() - thread.request->startTime;
-  const std::uint64_t hashfull = std::uint64_t{Table.used} * 1000 / (std::uint64_t{Table.numBuckets} * 4);
+  const int hashfull = tableHashfull(Table, tableUsed);
   const auto nps = static_cast<std::int64_t>(static_cast<double>(nodes) * 1000.0 / std::max(elapsed, 1.0));
   // Mated at height h scores h - MATE_SCORE: h plies, so h / 2 moves (rounded up for the winner).
   char scoreText[24];
@@ -24,7 +24,7 @@ void printInfo(const SearchThread& thread, std::int64_t nodes, int depth, int sc
     std::snprintf(scoreText, sizeof(scoreText), "cp %d", score);
   }
   std::printf("info depth %d seldepth %d score %s nodes %" PRId64 " nps %" PRId64 " hashfull %d time %d pv",
-              depth, thread.selDepth, scoreText, nodes, nps, static_cast<int>(hashfull),
+              depth, thread.selDepth, scoreText, nodes, nps, hashfull,
               static_cast<int>(elapsed));
   if (length == 0) std::printf(" 0000");
   for (int i = 0; i < length; i++) {

@@ -296,7 +296,8 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   if (timeIsUp(thread)) return best;
 
   const int kind = best <= alpha ? ALLNODE : best >= beta ? CUTNODE : PVNODE;
-  storeTranspositionEntry(Table, depth, side, kind, valueToTable(best, height), bestMove, board.positionHash);
+  thread.tableFills +=
+      storeTranspositionEntry(Table, depth, side, kind, valueToTable(best, height), bestMove, board.positionHash);
   return best;
 }
 
@@ -401,7 +402,9 @@ void helperSearch(Helper& helper) {
   SearchRequest& request = helper.request;
   Board& board = request.board;
   thread.nodes = 0;
+  thread.tableFills = 0;
   thread.publishedNodes.store(0, std::memory_order_relaxed);
+  thread.publishedFills.store(0, std::memory_order_relaxed);
   thread.evaluatingPlayer = board.sideToMove;
   if (!initializePawnTable(thread.pawnTable)) return;
   thread.abort = &Pool.abort;
@@ -419,6 +422,7 @@ void helperSearch(Helper& helper) {
     previousScore = score;
   }
   thread.publishedNodes.store(thread.nodes, std::memory_order_relaxed);
+  thread.publishedFills.store(thread.tableFills, std::memory_order_relaxed);
   destroyPawnTable(thread.pawnTable);
 }
 
@@ -459,6 +463,13 @@ void stopHelpers() {
   for (const Helper* helper : Pool.helpers)
     nodes += helper->state.publishedNodes.load(std::memory_order_relaxed);
   return nodes;
+}
+
+[[nodiscard]] std::uint64_t helperFills() {
+  std::uint64_t fills = 0;
+  for (const Helper* helper : Pool.helpers)
+    fills += helper->state.publishedFills.load(std::memory_order_relaxed);
+  return fills;
 }
 
 }  // namespace
@@ -526,6 +537,7 @@ Move getBestMove(SearchRequest& request) {
   assert(board.historyLength + SEARCH_HISTORY_ROOM <= KEY_HISTORY_SIZE);
 
   thread.nodes = 0;
+  thread.tableFills = 0;
   thread.evaluatingPlayer = board.sideToMove;
   if (!ageTranspositionTable(Table)) failAllocation("transposition table");
   if (!initializePawnTable(thread.pawnTable)) failAllocation("pawn table");
@@ -558,7 +570,8 @@ Move getBestMove(SearchRequest& request) {
     std::copy_n(thread.pv.moves[0].begin(), lineLength, line.begin());
     // No legal move at the root: checkmate, or stalemate, which is a draw.
     if (list.bestMove == 0) score = inCheck(board, board.sideToMove) ? -MATE_SCORE : DRAW_SCORE;
-    printInfo(thread, thread.nodes + helperNodes(), depth, score, line.data(), lineLength);
+    printInfo(thread, thread.nodes + helperNodes(), Table.used + thread.tableFills + helperFills(), depth, score,
+              line.data(), lineLength);
     if (InputArrived.load(std::memory_order_relaxed)) hearInput(thread);
     if (thread.stop.stopRequested) break;
     if (request.depthLimited && depth == request.depthLimit) break;
@@ -573,6 +586,7 @@ Move getBestMove(SearchRequest& request) {
   }
   armStopTest(thread, false);
   stopHelpers();
+  Table.used = std::min(Table.used + thread.tableFills + helperFills(), std::uint64_t{Table.numBuckets} * 4);
   waitForStop(thread);
 
   destroyPawnTable(thread.pawnTable);

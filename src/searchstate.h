@@ -87,6 +87,7 @@ struct StopState {
 struct SearchThread {
   SearchRequest* request = nullptr;  // the running search's
   std::int64_t nodes = 0;
+  std::uint64_t tableFills = 0;  // empty table slots this search's stores took
   int selDepth = 0;
   Colour evaluatingPlayer = WHITE;  // the root's side to move
   StopState stop;
@@ -97,7 +98,8 @@ struct SearchThread {
   PawnTable pawnTable{};
   PrincipalVariation pv{};
   // Set on a helper thread only: the main thread raises it to end the
-  // helpers' search, and reads the helper's node count as it goes.
+  // helpers' search, and reads the helper's counts as it goes.
   const std::atomic<bool>* abort = nullptr;
   std::atomic<std::int64_t> publishedNodes{0};
+  std::atomic<std::uint64_t> publishedFills{0};
 };

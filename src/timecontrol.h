@@ -66,6 +66,7 @@ inline constexpr int MAX_CLOCK_INTERVAL = 256;
   if (!stop.watching) return false;
   if (thread.abort != nullptr) {
     thread.publishedNodes.store(thread.nodes, std::memory_order_relaxed);
+    thread.publishedFills.store(thread.tableFills, std::memory_order_relaxed);
     stop.cut = thread.abort->load(std::memory_order_relaxed);
     return stop.cut;
   }

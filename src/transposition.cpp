@@ -1,5 +1,7 @@
 #include "transposition.h"
 
+#include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 
 #include "memory.h"
@@ -90,14 +92,15 @@ TranspositionEntry* getTranspositionEntry(TranspositionTable& table, std::uint64
   return nullptr;
 }
 
-void storeTranspositionEntry(TranspositionTable& table, int depth, int turn, int kind, int value,
+bool storeTranspositionEntry(TranspositionTable& table, int depth, int turn, int kind, int value,
                              Move bestMove, std::uint64_t hash) {
   TranspositionBucket& bucket = table.buckets[hash & (table.numBuckets - 1)];
   const auto high = static_cast<std::uint16_t>(hash >> 48);
   TranspositionEntry* slot = nullptr;
+  bool filled = false;
   for (TranspositionEntry& entry : bucket.entries) {
     if (entry.kind() == 0) {
-      table.used++;
+      filled = true;
       slot = &entry;
       break;
     }
@@ -122,6 +125,13 @@ void storeTranspositionEntry(TranspositionTable& table, int depth, int turn, int
   slot->bestMove = bestMove;
   slot->hashHigh = high;
   slot->flags = static_cast<std::uint8_t>(turn + 2 * kind + 8 * table.generation);
+  return filled;
+}
+
+int tableHashfull(const TranspositionTable& table, std::uint64_t used) {
+  const std::uint64_t slots = std::uint64_t{table.numBuckets} * 4;
+  // Two threads filling one slot at once both count it.
+  return slots == 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(used * 1000 / slots, 1000));
 }
 
 void dumpTranspositionTable(const TranspositionTable& table) {
@@ -131,7 +141,7 @@ void dumpTranspositionTable(const TranspositionTable& table) {
       if (entry.depth < 128) histogram[entry.depth][entry.kind()]++;
     }
   }
-  std::printf("USED %u of %u\n", table.used, table.numBuckets * 4);
+  std::printf("USED %" PRIu64 " of %" PRIu64 "\n", table.used, std::uint64_t{table.numBuckets} * 4);
   std::printf("\n\n<-----------TRANSPOSITION TABLE---------->\n| Depth  |   PV    |    CUT    |   ALL   |\n");
   for (int depth = 0; depth < 128; depth++) {
     const int* row = histogram[depth];

@@ -47,7 +47,10 @@ struct TranspositionTable {
   std::uint32_t numBuckets;
   std::int32_t keySize;
   std::uint8_t generation;
-  std::uint32_t used;
+  // Slots filled since the table was emptied, as of the last search's end:
+  // each search thread counts its own and they are added here afterwards, so
+  // that no two threads write one counter beside the fields every probe reads.
+  std::uint64_t used;
 };
 
 extern TranspositionTable Table;
@@ -74,6 +77,9 @@ void destroyTranspositionTable(TranspositionTable& table);
 void clearTranspositionTable(TranspositionTable& table);
 [[nodiscard]] TranspositionEntry* getTranspositionEntry(TranspositionTable& table, std::uint64_t hash,
                                                         int turn);
-void storeTranspositionEntry(TranspositionTable& table, int depth, int turn, int kind, int value,
+// Returns true when the entry took an empty slot (the caller counts the fills).
+bool storeTranspositionEntry(TranspositionTable& table, int depth, int turn, int kind, int value,
                              Move bestMove, std::uint64_t hash);
+// Per mille of the table's slots filled, given the count of filled slots.
+[[nodiscard]] int tableHashfull(const TranspositionTable& table, std::uint64_t used);
 void dumpTranspositionTable(const TranspositionTable& table);

@@ -74,6 +74,7 @@ void resetSearchState() {
   Thread.historyGood.fill(1);
   Thread.historyTotal.fill(1);
   Thread.nodes = 0;
+  Thread.tableFills = 0;
 }
 
 struct Search : ::testing::Test {
@@ -189,7 +190,7 @@ TEST_F(Search, PastTheHardEndEveryNodeCountsAsLostForTheRootSide) {
   Thread.evaluatingPlayer = BLACK;
   EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 6, 1, PVNODE), 16000);
   EXPECT_EQ(Thread.nodes, 0);
-  EXPECT_EQ(Table.used, 0u);
+  EXPECT_EQ(Thread.tableFills, 0u);
 }
 
 // A node that the stop test cuts short has searched only part of its moves,
@@ -267,7 +268,7 @@ TEST_F(Search, AtTheHorizonOnlyTheQuiescenceNodeIsCounted) {
   setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 0, 1, PVNODE), 0);
   EXPECT_EQ(Thread.nodes, 1);
-  EXPECT_EQ(Table.used, 0u);
+  EXPECT_EQ(Thread.tableFills, 0u);
 }
 
 TEST(SearchRules, CanDoNullNeedsAPieceBesidesKingAndPawns) {
@@ -636,7 +637,7 @@ TEST_F(Search, SearchKeepsTheTableAtTheSizeSet) {
   EXPECT_EQ(Table.numBuckets, 32768u);
   EXPECT_EQ(Table.generation, 1);
   EXPECT_GT(Table.used, 0u);
-  const std::uint32_t used = Table.used;
+  const std::uint64_t used = Table.used;
   const Answer second = searchToDepth(4);
   EXPECT_EQ(Table.numBuckets, 32768u);
   EXPECT_EQ(Table.generation, 2);
@@ -648,6 +649,7 @@ TEST_F(Search, SearchKeepsTheTableAtTheSizeSet) {
 
 // The helpers' nodes are in the info lines and in the total: the last line's
 // count is the main thread's own (it stops right after printing) plus theirs.
+// The table starts empty, so every fill counted is this search's.
 TEST_F(Search, HelperNodesCountInTheInfoLinesAndTheTotal) {
   destroyPawnTable(Thread.pawnTable);
   ASSERT_TRUE(setSearchThreadCount(4));
@@ -665,5 +667,7 @@ TEST_F(Search, HelperNodesCountInTheInfoLinesAndTheTotal) {
   const long long printed = std::atoll(out.c_str() + at + 7);
   EXPECT_GT(printed, Thread.nodes) << out;
   EXPECT_GE(total, printed);
+  // Their table fills too, added to the table's count when the search ends.
+  EXPECT_GT(Table.used, Thread.tableFills);
   ASSERT_TRUE(initializePawnTable(Thread.pawnTable));
 }

@@ -26,7 +26,7 @@ struct SmallTable : ::testing::Test {
 
   void store(std::uint16_t high, int depth, int turn = WHITE, int kind = PVNODE, int value = 0,
              Move move = 0) {
-    storeTranspositionEntry(table, depth, turn, kind, value, move, keyFor(high));
+    table.used += storeTranspositionEntry(table, depth, turn, kind, value, move, keyFor(high));
   }
   // Hash-high word held by each slot of the test bucket.
   std::array<std::uint16_t, 4> highs() const {
@@ -53,7 +53,7 @@ TEST_F(SmallTable, EstablishedEmptyAndAdvancesGenerationWithWrap) {
 
 TEST_F(SmallTable, StoreWritesEveryFieldAndProbeFindsIt) {
   ASSERT_TRUE(initializeTranspositionTable(table, SMALL_KEY_SIZE));  // generation 1
-  storeTranspositionEntry(table, 9, BLACK, ALLNODE, -1234, 0x1184, keyFor(0xBEEF));
+  table.used += storeTranspositionEntry(table, 9, BLACK, ALLNODE, -1234, 0x1184, keyFor(0xBEEF));
   const TranspositionEntry& slot = table.buckets[5].entries[0];
   EXPECT_EQ(slot.depth, 9);
   EXPECT_EQ(slot.flags, 1 + 2 * ALLNODE + 8 * 1);
@@ -145,7 +145,7 @@ TEST_F(SmallTable, GenerationThirtyTwoSearchesLaterCountsAsCurrent) {
 
 TEST_F(SmallTable, ClearEmptiesEverythingButTheAllZeroMatch) {
   store(0x1111, 3, WHITE, CUTNODE, 5, 77);
-  storeTranspositionEntry(table, 3, BLACK, PVNODE, 9, 78, 0x0222000000000003ull);
+  table.used += storeTranspositionEntry(table, 3, BLACK, PVNODE, 9, 78, 0x0222000000000003ull);
   ASSERT_TRUE(initializeTranspositionTable(table, SMALL_KEY_SIZE));
   clearTranspositionTable(table);
   EXPECT_EQ(table.used, 0u);
@@ -171,8 +171,8 @@ TEST_F(SmallTable, DumpReportsUseAndTheDepthHistogram) {
   store(0x1, 3, WHITE, PVNODE);
   store(0x2, 3, WHITE, ALLNODE);
   store(0x3, 3, BLACK, ALLNODE);
-  storeTranspositionEntry(table, 12, WHITE, CUTNODE, 0, 0, keyFor(0x4, 9));
-  storeTranspositionEntry(table, 200, WHITE, CUTNODE, 0, 0, keyFor(0x5, 9));  // beyond the rows
+  table.used += storeTranspositionEntry(table, 12, WHITE, CUTNODE, 0, 0, keyFor(0x4, 9));
+  table.used += storeTranspositionEntry(table, 200, WHITE, CUTNODE, 0, 0, keyFor(0x5, 9));  // beyond the rows
   testing::internal::CaptureStdout();
   dumpTranspositionTable(table);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -228,7 +228,7 @@ TEST(TranspositionTable, ResizeEstablishesAnEmptyTableOrKeepsTheOldOne) {
   EXPECT_EQ(table.numBuckets, 32768u);
   EXPECT_EQ(transpositionTableMib(table), 1u);
   constexpr std::uint64_t key = 0x5000000000000001ull;
-  storeTranspositionEntry(table, 1, WHITE, PVNODE, 42, 0, key);
+  table.used += storeTranspositionEntry(table, 1, WHITE, PVNODE, 42, 0, key);
   TranspositionBucket* buckets = table.buckets;
   // The same size keeps the table and what it holds.
   ASSERT_TRUE(resizeTranspositionTable(table, 1));
@@ -304,12 +304,12 @@ TEST(TranspositionTable, SizeThatCannotBeAllocatedKeepsATable) {
         TranspositionTable table{};
         constexpr std::uint64_t key = 0x5000000000000001ull;
         if (!resizeTranspositionTable(table, 16)) _exit(2);
-        storeTranspositionEntry(table, 1, WHITE, PVNODE, 42, 0, key);
+        table.used += storeTranspositionEntry(table, 1, WHITE, PVNODE, 42, 0, key);
         if (!capAddressSpace(32 * 1024)) _exit(3);
         // Beyond the cap even alone: the old size stays, emptied, and works.
         if (resizeTranspositionTable(table, 1024)) _exit(4);
         if (transpositionTableMib(table) != 16 || table.used != 0) _exit(5);
-        storeTranspositionEntry(table, 1, WHITE, PVNODE, 42, 0, key);
+        table.used += storeTranspositionEntry(table, 1, WHITE, PVNODE, 42, 0, key);
         if (getTranspositionEntry(table, key, WHITE) == nullptr) _exit(6);
         // Room for the new table only once the old one has gone.
         if (!resizeTranspositionTable(table, 40)) _exit(7);
@@ -326,7 +326,7 @@ TEST(TranspositionTable, SizeThatCannotBeAllocatedKeepsATable) {
 TEST(TranspositionTable, EstablishingAnotherSizeReplacesTheArray) {
   TranspositionTable table{};
   ASSERT_TRUE(initializeTranspositionTable(table, 3));
-  storeTranspositionEntry(table, 1, WHITE, PVNODE, 0, 0, 0x5000000000000001ull);
+  table.used += storeTranspositionEntry(table, 1, WHITE, PVNODE, 0, 0, 0x5000000000000001ull);
   ASSERT_TRUE(initializeTranspositionTable(table, 5));
   EXPECT_EQ(table.numBuckets, 32u);
   EXPECT_EQ(table.used, 0u);
