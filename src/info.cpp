@@ -24,8 +24,7 @@ void printInfo(const SearchThread& thread, std::int64_t nodes, std::uint64_t tab
     std::snprintf(scoreText, sizeof(scoreText), "cp %d", score);
   }
   std::printf("info depth %d seldepth %d score %s nodes %" PRId64 " nps %" PRId64 " hashfull %d time %d pv",
-              depth, thread.selDepth, scoreText, nodes, nps, hashfull,
-              static_cast<int>(elapsed));
+              depth, thread.selDepth, scoreText, nodes, nps, hashfull, static_cast<int>(elapsed));
   if (length == 0) std::printf(" 0000");
   for (int i = 0; i < length; i++) {
     char text[6];

@@ -296,8 +296,8 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   if (timeIsUp(thread)) return best;
 
   const int kind = best <= alpha ? ALLNODE : best >= beta ? CUTNODE : PVNODE;
-  thread.tableFills +=
-      storeTranspositionEntry(Table, depth, side, kind, valueToTable(best, height), bestMove, board.positionHash);
+  thread.tableFills += storeTranspositionEntry(Table, depth, side, kind, valueToTable(best, height), bestMove,
+                                               board.positionHash);
   return best;
 }
 
@@ -570,8 +570,8 @@ Move getBestMove(SearchRequest& request) {
     std::copy_n(thread.pv.moves[0].begin(), lineLength, line.begin());
     // No legal move at the root: checkmate, or stalemate, which is a draw.
     if (list.bestMove == 0) score = inCheck(board, board.sideToMove) ? -MATE_SCORE : DRAW_SCORE;
-    printInfo(thread, thread.nodes + helperNodes(), Table.used + thread.tableFills + helperFills(), depth, score,
-              line.data(), lineLength);
+    printInfo(thread, thread.nodes + helperNodes(), Table.used + thread.tableFills + helperFills(), depth,
+              score, line.data(), lineLength);
     if (InputArrived.load(std::memory_order_relaxed)) hearInput(thread);
     if (thread.stop.stopRequested) break;
     if (request.depthLimited && depth == request.depthLimit) break;
