@@ -403,8 +403,6 @@ void helperSearch(Helper& helper) {
   Board& board = request.board;
   thread.nodes = 0;
   thread.tableFills = 0;
-  thread.publishedNodes.store(0, std::memory_order_relaxed);
-  thread.publishedFills.store(0, std::memory_order_relaxed);
   thread.evaluatingPlayer = board.sideToMove;
   if (!initializePawnTable(thread.pawnTable)) return;
   thread.abort = &Pool.abort;
@@ -444,7 +442,12 @@ void helperMain(Helper* helper) {
 void startHelpers(const SearchRequest& request) {
   if (Pool.helpers.empty()) return;
   const std::lock_guard lock(Pool.mutex);
-  for (Helper* helper : Pool.helpers) helper->request = request;
+  for (Helper* helper : Pool.helpers) {
+    helper->request = request;
+    // Here, not in the helper: the first info line may come before it starts.
+    helper->state.publishedNodes.store(0, std::memory_order_relaxed);
+    helper->state.publishedFills.store(0, std::memory_order_relaxed);
+  }
   Pool.abort.store(false);
   Pool.running = static_cast<int>(Pool.helpers.size());
   Pool.serial++;
