@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "search.h"
+#include "rootsearch.h"
+#include "threads.h"
 #include "transposition.h"
 
 EngineOptions Options;

@@ -9,7 +9,6 @@
 #include "input.h"
 #include "options.h"
 #include "position.h"
-#include "search.h"
 #include "transposition.h"
 
 namespace {

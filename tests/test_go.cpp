@@ -10,7 +10,6 @@
 #include "go_helpers.h"
 #include "src/board.h"
 #include "src/go.h"
-#include "src/search.h"
 #include "src/timecontrol.h"
 #include "src/uci.h"
 #include "tests/program.h"

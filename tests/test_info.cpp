@@ -12,7 +12,6 @@
 #include "src/board.h"
 #include "src/go.h"
 #include "src/position.h"
-#include "src/search.h"
 #include "src/timecontrol.h"
 #include "src/uci.h"
 #include "tests/go_helpers.h"
