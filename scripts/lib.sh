@@ -262,7 +262,12 @@ run_both() {
   fi
   "${CAND[@]}" "$@" <"$input" >"$dir/cand.raw" 2>"$dir/cand.err" || cand_status=$?
   normalize <"$dir/ref.raw" >"$dir/ref.out"
-  normalize <"$dir/cand.raw" >"$dir/cand.out"
+  normalize <"$dir/cand.raw" >"$dir/cand.all"
+  # An option only the candidate declares is new: the rest must be alike with it at its default.
+  awk 'NR == FNR { if (/^option name /) seen[$0] = 1; next } !/^option name / || ($0 in seen)' \
+    "$dir/ref.out" "$dir/cand.all" >"$dir/cand.out"
+  local added
+  added="$(($(wc -l <"$dir/cand.all") - $(wc -l <"$dir/cand.out")))"
   if ! grep -q -E "$must" "$dir/ref.out"; then
     echo "  $name: FAILED: the reference output lacks /$must/ (status $ref_status):" >&2
     head -20 "$dir/ref.out" "$dir/ref.err" >&2
@@ -278,7 +283,7 @@ run_both() {
   else
     local nodes
     nodes="$(sed -n 's/^Nodes searched *: *\([0-9][0-9]*\)$/\1/p' "$dir/ref.out" | tail -1)"
-    echo "  $name: same output ($(wc -l <"$dir/ref.out") lines, exit status $ref_status${nodes:+, $nodes nodes})"
+    echo "  $name: same output ($(wc -l <"$dir/ref.out") lines, exit status $ref_status${nodes:+, $nodes nodes}$([ "$added" -eq 0 ] || echo ", $added new options set aside"))"
   fi
 }
 
@@ -290,6 +295,7 @@ run_comparisons() {
   # (quit would cut it), so the end of input ends the session.
   cat >"$session" <<SESSION
 uci
+setoption name UCI_Elo value 800
 isready
 position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6
 go depth ${SESSION_DEPTH:-7}

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "level.h"
 #include "rootsearch.h"
 #include "threads.h"
 #include "transposition.h"
@@ -67,6 +68,16 @@ struct OptionSpec {
   return {};
 }
 
+[[nodiscard]] std::string applyLimitStrength(const OptionValue& value) {
+  Options.limitStrength = value.number != 0;
+  return {};
+}
+
+[[nodiscard]] std::string applyElo(const OptionValue& value) {
+  Options.elo = static_cast<int>(value.number);
+  return {};
+}
+
 // Every option, in the order of the uci reply.
 constexpr std::array OPTIONS{
     OptionSpec{"Hash", OptionType::Spin, TABLE_DEFAULT_MIB, TABLE_MIN_MIB, TABLE_MAX_MIB, "MiB", applyHash},
@@ -75,6 +86,9 @@ constexpr std::array OPTIONS{
     // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
     OptionSpec{"Ponder", OptionType::Check, 0, 0, 1, "", applyPonder},
     OptionSpec{"Move Overhead", OptionType::Spin, 0, 0, MAX_MOVE_OVERHEAD_MS, "ms", applyMoveOverhead},
+    // The playing strength: off, full; on, the rating UCI_Elo names.
+    OptionSpec{"UCI_LimitStrength", OptionType::Check, 0, 0, 1, "", applyLimitStrength},
+    OptionSpec{"UCI_Elo", OptionType::Spin, DEFAULT_LEVEL_ELO, MIN_LEVEL_ELO, MAX_LEVEL_ELO, "", applyElo},
 };
 
 [[nodiscard]] std::string lowered(std::string_view text) {
