@@ -147,7 +147,8 @@ void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
 
 }  // namespace
 
-void beginRootSearch(SearchThread& thread, SearchRequest& request, RootMoveList& list) {
+Move getBestMove(SearchRequest& request) {
+  SearchThread& thread = MainThread;
   Board& board = request.board;
   // Every path adds at most one key per ply, and heights stop at MAX_PLY.
   assert(board.historyLength + SEARCH_HISTORY_ROOM <= KEY_HISTORY_SIZE);
@@ -161,39 +162,12 @@ void beginRootSearch(SearchThread& thread, SearchRequest& request, RootMoveList&
   // A stop or isready may already wait behind the go line.
   hearInput(thread);
 
-  list = RootMoveList{};
+  RootMoveList list{};
   genAllMoves(board, list.moves.data(), list.size);
   restrictRootMoves(list, request);
 
   thread.historyGood.fill(1);
   thread.historyTotal.fill(1);
-}
-
-bool searchIsDone(SearchThread& thread, const SearchRequest& request, int depth, int score) {
-  if (InputArrived.load(std::memory_order_relaxed)) hearInput(thread);
-  if (thread.stop.stopRequested) return true;
-  if (request.depthLimited && depth == request.depthLimit) return true;
-  if (request.nodeLimit != 0 && thread.nodes >= request.nodeLimit) return true;
-  if (request.mateLimit != 0 && (mateWithin(score, request.mateLimit) || depth >= 2 * request.mateLimit - 1))
-    return true;
-  if (request.timed && !request.pondering) {
-    if (getRealTime() > request.hardEndTime) return true;
-    if (getRealTime() > request.softEndTime) return true;
-  }
-  return false;
-}
-
-void endRootSearch(SearchThread& thread, std::uint64_t otherFills) {
-  Table.used = std::min(Table.used + thread.tableFills + otherFills, std::uint64_t{Table.numBuckets} * 4);
-  waitForStop(thread);
-  destroyPawnTable(thread.pawnTable);
-}
-
-Move getBestMove(SearchRequest& request) {
-  SearchThread& thread = MainThread;
-  Board& board = request.board;
-  RootMoveList list;
-  beginRootSearch(thread, request, list);
   startHelpers(request, helperSearch);
 
   int previousScore = 0;
@@ -215,11 +189,24 @@ Move getBestMove(SearchRequest& request) {
     if (list.bestMove == 0) score = inCheck(board, board.sideToMove) ? -MATE_SCORE : DRAW_SCORE;
     printInfo(thread, thread.nodes + helperNodes(), Table.used + thread.tableFills + helperFills(), depth,
               score, line.data(), lineLength);
-    if (searchIsDone(thread, request, depth, score)) break;
+    if (InputArrived.load(std::memory_order_relaxed)) hearInput(thread);
+    if (thread.stop.stopRequested) break;
+    if (request.depthLimited && depth == request.depthLimit) break;
+    if (request.nodeLimit != 0 && thread.nodes >= request.nodeLimit) break;
+    if (request.mateLimit != 0 &&
+        (mateWithin(score, request.mateLimit) || depth >= 2 * request.mateLimit - 1))
+      break;
+    if (request.timed && !request.pondering) {
+      if (getRealTime() > request.hardEndTime) break;
+      if (getRealTime() > request.softEndTime) break;
+    }
   }
   armStopTest(thread, false);
   stopHelpers();
-  endRootSearch(thread, helperFills());
+  Table.used = std::min(Table.used + thread.tableFills + helperFills(), std::uint64_t{Table.numBuckets} * 4);
+  waitForStop(thread);
+
+  destroyPawnTable(thread.pawnTable);
   request.ponderMove = lineLength >= 2 ? line[1] : 0;
   return lineLength >= 1 ? line[0] : 0;
 }
