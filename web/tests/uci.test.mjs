@@ -37,19 +37,19 @@ test('bestmove with and without ponder', () => {
 
 test('scores as the page shows them, from White', () => {
   const cases = [
-    // score, White to move, shown, pawns on the graph (±6)
+    // score, White to move, shown, pawns on the graph (±6, mates in the band at ±7)
     [{ cp: 35 }, true, '+0.35', 0.35],
     [{ cp: 35 }, false, '-0.35', -0.35],
     [{ cp: 0 }, true, '0.00', 0],
     [{ cp: 900 }, false, '-9.00', -6],
-    [{ mate: 3 }, true, '#3', 6],
-    [{ mate: 3 }, false, '#-3', -6],
-    [{ mate: -2 }, true, '#-2', -6],
-    [{ mate: -2 }, false, '#2', 6],
+    [{ mate: 3 }, true, '#3', 7],
+    [{ mate: 3 }, false, '#-3', -7],
+    [{ mate: -2 }, true, '#-2', -7],
+    [{ mate: -2 }, false, '#2', 7],
     // The older form: 16000 less the plies to mate.
-    [{ cp: 15999 }, true, '#1', 6],
-    [{ cp: 15995 }, false, '#-3', -6],
-    [{ cp: -15996 }, true, '#-2', -6],
+    [{ cp: 15999 }, true, '#1', 7],
+    [{ cp: 15995 }, false, '#-3', -7],
+    [{ cp: -15996 }, true, '#-2', -7],
   ];
   for (const [score, white, shown, pawns] of cases) {
     assert.equal(formatScore(score, white), shown, JSON.stringify(score));
