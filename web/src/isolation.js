@@ -24,8 +24,9 @@ export async function isolate({ script = 'coi-serviceworker.js', win = globalThi
   }
   if (tried) return 'refused';
   try {
-    await workers.register(script);
-    await workers.ready;
+    // A browser or host that blocks service workers may never answer.
+    const late = new Promise((_, fail) => setTimeout(() => fail(new Error('no answer')), 5000));
+    await Promise.race([workers.register(script).then(() => workers.ready), late]);
   } catch {
     return 'no-service-worker';
   }

@@ -498,8 +498,13 @@ function acceptSetup() {
 }
 
 function loadPgn() {
-  const read = readPgn($('pgn-input').value.trim());
+  const text = $('pgn-input').value.trim();
   showGameList(null);
+  if (!text) {
+    notice('Paste a game in PGN first.');
+    return;
+  }
+  const read = readPgn(text);
   if (read.error) {
     notice(`Not a usable PGN: ${read.error}.`);
     return;
@@ -804,16 +809,12 @@ function drawGraphNow() {
   });
 }
 
-// The engine's output: kept as lines, written out only while it is open.
-const logLines = [];
-const logSoon = throttle(() => {
-  $('log').textContent = logLines.join('\n');
-}, PANEL_INTERVAL);
-
+// The engine's output: one text node a line, appended (no rebuilding of the
+// whole log with every line), the oldest dropped.
 function log(line) {
-  logLines.push(line);
-  if (logLines.length > LOG_LINES * 1.5) logLines.splice(0, logLines.length - LOG_LINES);
-  if ($('log-box').open) logSoon.request();
+  const pre = $('log');
+  pre.append(`${line}\n`);
+  if (pre.childNodes.length > LOG_LINES) pre.firstChild.remove();
 }
 
 function notice(text) {
@@ -932,9 +933,6 @@ function wireControls() {
     // The graph's units are its pixels (drawGraph sizes its viewBox so).
     const box = $('graph').getBoundingClientRect();
     goTo(graphScale(Math.max(120, Math.round(box.width)), livePlies(), GRAPH_LIMIT).plyAt(event.clientX - box.left));
-  });
-  $('log-box').addEventListener('toggle', () => {
-    if ($('log-box').open) logSoon.request();
   });
   new ResizeObserver(() => drawGraphNow()).observe($('graph'));
   // The clocks tick, and a flag falls, whoever is thinking.

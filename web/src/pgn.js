@@ -90,7 +90,8 @@ export function readGame(text) {
     }
     if (/^\$\d+$/.test(word)) continue;
     // Move numbers, alone ("12." "12...") or stuck to the move ("12.e4").
-    word = word.replace(/^\d+\.*(\.\.\.)?/, '');
+    if (/^\d+$/.test(word)) continue;
+    word = word.replace(/^\d+\.+/, '');
     if (!word) continue;
     word = word.replace(/[!?]+$/, '');
     const ply = moves.length;

@@ -17,6 +17,7 @@ test('info lines, old and new forms', () => {
     ],
     ['info depth 5 score mate 3 nodes 900 pv d1d8 e8e7 a7a8q', { depth: 5, score: { mate: 3 }, nodes: 900, pv: ['d1d8', 'e8e7', 'a7a8q'] }],
     ['info depth 5 score mate -2 pv e8d8', { depth: 5, score: { mate: -2 }, pv: ['e8d8'] }],
+    ['info depth 8 multipv 3 score cp -12 nodes 5000 pv d2d4 d7d5', { depth: 8, multipv: 3, score: { cp: -12 }, nodes: 5000, pv: ['d2d4', 'd7d5'] }],
     ['info depth 7 score cp 20 lowerbound nodes 10 pv e2e4', { depth: 7, score: { cp: 20, bound: 'lower' }, nodes: 10, pv: ['e2e4'] }],
     ['info depth 7 score cp 20 upperbound', { depth: 7, score: { cp: 20, bound: 'upper' } }],
     // Blanks and tabs anywhere; a word that is no move ends nothing but is left out.
