@@ -224,7 +224,12 @@ function onInfo(search, info) {
   if (rank === 1 && search.kind === 'analysis' && search.ply > 0 && search.ply <= livePlies()) {
     if (fenAt(state.record, search.ply) === search.fen) recordEval(search.ply, info.score, search.fen.split(' ')[1] === 'w');
   }
-  if (search === state.shown) panelSoon.request();
+  if (search !== state.shown) return;
+  // A search's first line is drawn at once (a step's answer); the rest are spaced.
+  if (rank === 1 && !search.drawn) {
+    search.drawn = true;
+    drawThinking();
+  } else panelSoon.request();
 }
 
 function recordEval(ply, score, whiteToMove) {

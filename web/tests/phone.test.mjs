@@ -58,5 +58,9 @@ test('sideways at 844x390: the panel beside a board of 320 px at least', { timeo
   assert.ok(board.width >= 320, `the board: ${board.width} px`);
   assert.ok(moves.x >= board.x + board.width, 'the panel beside the board');
   assert.ok(moves.y < 390, 'the moves on the first screen');
+  for (const id of ['#nav-start', '#nav-back', '#nav-forward', '#nav-live']) {
+    const b = await page.locator(id).boundingBox();
+    assert.ok(b.width >= 44 && b.height >= 44 && b.y + b.height <= 390, `${id}: ${JSON.stringify(b)}`);
+  }
   await closePage(session);
 });
