@@ -19,9 +19,7 @@
 // The page's stop flag: the worker's pageStopRequested (web/src/worker.js)
 // reads it from memory shared with the page. Without one (under Node, or a
 // page that cannot share memory) no search is stopped this way.
-EM_JS(int, readPageStopFlag, (), {
-  return Module["pageStopRequested"] ? Module["pageStopRequested"]() : 0;
-});
+EM_JS(int, readPageStopFlag, (), { return Module["pageStopRequested"] ? Module["pageStopRequested"]() : 0; });
 
 bool pageAskedToStop() { return readPageStopFlag() != 0; }
 

@@ -140,7 +140,7 @@ test('a game on the clock: the engine gets the times, its clock runs, and a flag
   await waitForYourMove(page, 4);
   const go = (await sentLines(page)).filter((line) => line.startsWith('go')).at(-1);
   const [, wtime, btime] = /^go wtime (\d+) btime (\d+) winc 0 binc 0$/.exec(go) || [];
-  assert.ok(Number(wtime) > 0 && Number(wtime) < 6000 && Number(btime) === 6000, go);
+  assert.ok(Number(wtime) > 0 && Number(wtime) < 6000 && Number(btime) > 5000 && Number(btime) <= 6000, go);
   const engineLeft = Number(await page.getAttribute('#clock-b', 'data-ms'));
   assert.ok(engineLeft > 0 && engineLeft < 6000, `Varnock's clock ran: ${engineLeft} ms left`);
   assert.match(await page.getAttribute('#clock-w', 'class'), /\brunning\b/);

@@ -90,7 +90,8 @@ export async function closePage({ context, problems, requests, origin }) {
 
 export async function waitForEngine(page, starts) {
   await page.waitForFunction(
-    (n) => document.body.dataset.engine === 'ready' && Number(document.body.dataset.engineStarts) === n,
+    // The first load reloads itself (the isolation): no body for a moment.
+    (n) => document.body?.dataset.engine === 'ready' && Number(document.body.dataset.engineStarts) === n,
     starts,
     { timeout: TIMEOUT },
   );

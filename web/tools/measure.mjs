@@ -26,7 +26,7 @@ async function openPage(viewport = { width: 1100, height: 820 }, extra = {}) {
   const context = await browser.newContext({ viewport, ...extra });
   const page = await context.newPage();
   await page.goto(server.url);
-  await page.waitForFunction(() => document.body.dataset.engine === 'ready' && document.body.dataset.isolation, null, { timeout: 60_000 });
+  await page.waitForFunction(() => document.body?.dataset.engine === 'ready' && document.body.dataset.isolation, null, { timeout: 60_000 });
   return { context, page };
 }
 
