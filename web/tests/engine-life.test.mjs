@@ -50,7 +50,8 @@ async function stepBack(page) {
 }
 
 test('ten steps through an analysed game keep one worker, each showing its first line soon', { timeout: 3 * TIMEOUT }, async () => {
-  const session = await openPage({ ready: false });
+  // Counted from a reload of the isolated page (the first load reloads itself).
+  const session = await openPage();
   const { page, context } = session;
   await countWorkers(context);
   await page.reload();
