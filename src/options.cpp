@@ -68,6 +68,11 @@ struct OptionSpec {
   return {};
 }
 
+[[nodiscard]] std::string applyMultiPv(const OptionValue& value) {
+  Options.lines = static_cast<int>(value.number);
+  return {};
+}
+
 [[nodiscard]] std::string applyLimitStrength(const OptionValue& value) {
   Options.limitStrength = value.number != 0;
   return {};
@@ -86,6 +91,7 @@ constexpr std::array OPTIONS{
     // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
     OptionSpec{"Ponder", OptionType::Check, 0, 0, 1, "", applyPonder},
     OptionSpec{"Move Overhead", OptionType::Spin, 0, 0, MAX_MOVE_OVERHEAD_MS, "ms", applyMoveOverhead},
+    OptionSpec{"MultiPV", OptionType::Spin, 1, 1, MAX_SEARCH_LINES, "lines", applyMultiPv},
     // The playing strength: off, full; on, the rating UCI_Elo names.
     OptionSpec{"UCI_LimitStrength", OptionType::Check, 0, 0, 1, "", applyLimitStrength},
     OptionSpec{"UCI_Elo", OptionType::Spin, DEFAULT_LEVEL_ELO, MIN_LEVEL_ELO, MAX_LEVEL_ELO, "", applyElo},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,35 +43,59 @@ std::vector<std::string> selfPlay(EngineProcess& engine, int plies) {
   return moves;
 }
 
-// What an honest answer is: a legal move that starts the last line printed,
-// every printed line legal from the position, the ponder move the line's second.
+// The lines of the last finished iteration: the last info lines with a pv
+// and that iteration's depth.
+std::vector<std::string> lastLines(const GoReply& reply) {
+  std::vector<std::string> lines;
+  for (auto info = reply.infos.rbegin(); info != reply.infos.rend(); ++info) {
+    if (info->find(" pv ") == std::string::npos) continue;
+    if (!lines.empty() && field(*info, "depth") != field(lines.back(), "depth")) break;
+    lines.push_back(*info);
+  }
+  return lines;
+}
+
+// What an honest answer is: a legal move that starts one of the last
+// iteration's lines, the ponder move that line's second, every printed line
+// legal from the position.
 void expectHonestLegalAnswer(const GoReply& reply, const std::string& position, const std::string& what) {
-  ASSERT_FALSE(reply.infos.empty()) << what;
+  const std::vector<std::string> lines = lastLines(reply);
+  ASSERT_FALSE(lines.empty()) << what;
   EXPECT_TRUE(isLegalIn(position, reply.bestmove)) << what << ": " << reply.bestmove;
-  EXPECT_EQ(firstPvMove(reply.infos.back()), reply.bestmove) << what << ": " << reply.infos.back();
-  for (const std::string& info : reply.infos) EXPECT_EQ(replayProblem(position, pvOf(info)), "") << info;
+  const auto played = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return firstPvMove(line) == reply.bestmove;
+  });
+  ASSERT_NE(played, lines.end()) << what << ": " << reply.bestmove << " is in no line of the last depth";
   if (!reply.ponder.empty()) {
-    const std::string line = pvOf(reply.infos.back());
-    EXPECT_TRUE(line.starts_with(reply.bestmove + " " + reply.ponder)) << what << ": " << line;
+    EXPECT_TRUE(pvOf(*played).starts_with(reply.bestmove + " " + reply.ponder)) << what << ": " << *played;
+  }
+  for (const std::string& info : reply.infos) {
+    if (info.find(" pv ") == std::string::npos) continue;
+    EXPECT_EQ(replayProblem(position, pvOf(info)), "") << info;
   }
 }
 
 }  // namespace
 
-// As the rating rises the budget never shrinks and the margin never grows,
-// and one of them changes at every step; ratings outside the range take its ends.
+// As the rating rises the budget never shrinks, and the lines and the margin
+// never grow; one of them changes at every step. Ratings outside the range
+// take its ends, and the top is the full search.
 TEST(Level, SettingsFollowTheRating) {
-  LevelSettings last{0, 100000};
+  LevelSettings last{1, MAX_SEARCH_LINES, 100000};
   for (int elo = MIN_LEVEL_ELO; elo <= MAX_LEVEL_ELO; elo += 50) {
     const LevelSettings level = levelSettings(elo);
-    EXPECT_GE(level.nodes, std::max<std::int64_t>(last.nodes, 1)) << elo;
+    EXPECT_GE(level.nodes, last.nodes) << elo;
+    EXPECT_LE(level.lines, last.lines) << elo;
     EXPECT_LE(level.margin, last.margin) << elo;
     EXPECT_TRUE(level.nodes > last.nodes || level.margin < last.margin) << elo;
+    EXPECT_GE(level.lines, 1) << elo;
     EXPECT_GE(level.margin, 0) << elo;
     last = level;
   }
   EXPECT_EQ(levelSettings(100).nodes, levelSettings(MIN_LEVEL_ELO).nodes);
   EXPECT_EQ(levelSettings(9000).margin, levelSettings(MAX_LEVEL_ELO).margin);
+  EXPECT_EQ(last.lines, 1);
+  EXPECT_EQ(last.margin, 0);
 }
 
 // With UCI_LimitStrength off the engine plays as if it had no levels,
@@ -172,9 +197,11 @@ TEST(Level, MateInOneAndForcedMoves) {
     LevelEngine level(elo, "11");
     for (const Case& c : mates) {
       const std::string position = std::string("position fen ") + c.fen;
-      const GoReply reply = go(level.engine, position, "go wtime 60000 btime 60000");
+      const GoReply reply = go(level.engine, position, "go wtime 6000 btime 6000");
       EXPECT_EQ(reply.bestmove, c.move) << elo << " " << c.fen;
-      EXPECT_EQ(field(reply.infos.back(), "score"), "mate") << reply.infos.back();
+      const std::vector<std::string> lines = lastLines(reply);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(field(lines.back(), "score"), "mate") << lines.back();
     }
     for (const Case& c : forced) {
       const GoReply reply =
@@ -192,8 +219,12 @@ TEST(Level, StopAndClock) {
   LevelEngine level(MAX_LEVEL_ELO, "5");
   level.engine.send("position fen " + std::string(KIWIPETE));
   level.engine.send("go infinite");
-  for (const std::string& line : level.engine.readUntil("bestmove", 1500))
-    EXPECT_FALSE(line.starts_with("bestmove")) << "before stop: " << line;
+  const auto start = Clock::now();
+  for (double left = 1500; left > 0; left = 1500 - millisecondsSince(start)) {
+    const std::optional<std::string> line = level.engine.readLine(static_cast<int>(left) + 1);
+    if (!line) break;
+    EXPECT_FALSE(line->starts_with("bestmove")) << "before stop: " << *line;
+  }
   level.engine.send("stop");
   const std::vector<std::string> lines = level.engine.readUntil("bestmove", 5000);
   ASSERT_FALSE(lines.empty());
