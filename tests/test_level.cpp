@@ -213,26 +213,52 @@ TEST(Level, MateInOneAndForcedMoves) {
   }
 }
 
-// An infinite search at a level answers only after stop, and a clock of a
-// few milliseconds is kept as at full strength.
-TEST(Level, StopAndClock) {
-  LevelEngine level(MAX_LEVEL_ELO, "5");
-  level.engine.send("position fen " + std::string(KIWIPETE));
-  level.engine.send("go infinite");
-  const auto start = Clock::now();
-  for (double left = 1500; left > 0; left = 1500 - millisecondsSince(start)) {
-    const std::optional<std::string> line = level.engine.readLine(static_cast<int>(left) + 1);
-    if (!line) break;
-    EXPECT_FALSE(line->starts_with("bestmove")) << "before stop: " << *line;
+// No answer before stop for an infinite search at a level, nor before
+// ponderhit for a ponder search, even once the budget is spent; the clock of
+// a few milliseconds is kept as at full strength.
+TEST(Level, StopPonderhitAndClock) {
+  struct Case {
+    int elo;
+    const char* go;
+    const char* release;
+  };
+  const Case cases[] = {
+      {MAX_LEVEL_ELO, "go infinite", "stop"},
+      {1000, "go infinite", "stop"},
+      {1000, "go ponder wtime 5000 btime 5000", "ponderhit"},
+  };
+  const std::string position = "position fen " + std::string(KIWIPETE);
+  for (const Case& c : cases) {
+    LevelEngine level(c.elo, "5");
+    level.engine.send(position);
+    level.engine.send(c.go);
+    const auto start = Clock::now();
+    for (double left = 1000; left > 0; left = 1000 - millisecondsSince(start)) {
+      const std::optional<std::string> line = level.engine.readLine(static_cast<int>(left) + 1);
+      if (!line) break;
+      EXPECT_FALSE(line->starts_with("bestmove")) << c.go << ", before " << c.release << ": " << *line;
+    }
+    level.engine.send(c.release);
+    const std::vector<std::string> lines = level.engine.readUntil("bestmove", 5000);
+    ASSERT_FALSE(lines.empty()) << c.go;
+    ASSERT_TRUE(lines.back().starts_with("bestmove ")) << c.go << ": " << lines.back();
+    GoReply reply;
+    readBestmove(lines.back(), reply);
+    EXPECT_TRUE(isLegalIn(position, reply.bestmove)) << c.go << ": " << reply.bestmove;
   }
-  level.engine.send("stop");
-  const std::vector<std::string> lines = level.engine.readUntil("bestmove", 5000);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(lines.back().starts_with("bestmove ")) << lines.back();
 
+  // Below the top the budget ends the search long before a long clock would
+  // (full strength takes a thirtieth of it, 4 s here).
+  LevelEngine budgeted(1200, "5");
+  const GoReply reply = go(budgeted.engine, position, "go wtime 120000 btime 120000");
+  EXPECT_TRUE(isLegalIn(position, reply.bestmove)) << reply.bestmove;
+  EXPECT_LT(reply.ms, 1500);
+  EXPECT_LE(std::stoll(field(lastLines(reply).back(), "nodes")), 2 * levelSettings(1200).nodes);
+
+  LevelEngine level(MAX_LEVEL_ELO, "5");
   for (const char* goLine : {"go wtime 300 btime 300", "go movetime 20"}) {
-    const GoReply reply = go(level.engine, "position fen " + std::string(KIWIPETE), goLine);
-    EXPECT_TRUE(isLegalIn("position fen " + std::string(KIWIPETE), reply.bestmove)) << goLine;
+    const GoReply reply = go(level.engine, position, goLine);
+    EXPECT_TRUE(isLegalIn(position, reply.bestmove)) << goLine;
     EXPECT_LT(reply.ms, 1000) << goLine;  // the hard end is 10 or 20 ms
   }
 }
