@@ -23,8 +23,8 @@ struct LevelRow {
 // scored against a rated opponent or against the row below. The top row is
 // the full search: its budget is more than a clock ever gives.
 constexpr std::array LEVEL_ROWS{
-    LevelRow{800, {1250, 4, 140}},    LevelRow{1000, {3000, 4, 115}},  LevelRow{1200, {5000, 4, 100}},
-    LevelRow{1400, {10000, 4, 80}},   LevelRow{1600, {17000, 4, 50}},  LevelRow{1800, {30000, 3, 30}},
+    LevelRow{800, {250, 4, 190}},     LevelRow{1000, {1250, 4, 140}},  LevelRow{1200, {3000, 4, 115}},
+    LevelRow{1400, {6000, 4, 95}},    LevelRow{1600, {17000, 4, 50}},  LevelRow{1800, {30000, 3, 30}},
     LevelRow{2000, {100000000, 1, 0}},
 };
 static_assert(LEVEL_ROWS.front().elo == MIN_LEVEL_ELO && LEVEL_ROWS.back().elo == MAX_LEVEL_ELO);
