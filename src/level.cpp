@@ -21,11 +21,12 @@ struct LevelRow {
 
 // Measured in games (the README's level table): each row's rating is what it
 // scored against a rated opponent or against the row below. The top row is
-// the full search: its budget is more than a clock ever gives.
+// the full search with a budget of about what it takes at 10+0.1 on a busy
+// machine: unbudgeted, it scored 67 % against 2000 on a quiet one.
 constexpr std::array LEVEL_ROWS{
-    LevelRow{800, {250, 4, 190}},     LevelRow{1000, {1250, 4, 140}},  LevelRow{1200, {3000, 4, 115}},
-    LevelRow{1400, {6000, 4, 95}},    LevelRow{1600, {17000, 4, 50}},  LevelRow{1800, {30000, 3, 30}},
-    LevelRow{2000, {100000000, 1, 0}},
+    LevelRow{800, {250, 4, 190}},   LevelRow{1000, {1250, 4, 140}}, LevelRow{1200, {3000, 4, 115}},
+    LevelRow{1400, {6000, 4, 95}},  LevelRow{1600, {17000, 4, 50}}, LevelRow{1800, {30000, 3, 30}},
+    LevelRow{2000, {300000, 1, 0}},
 };
 static_assert(LEVEL_ROWS.front().elo == MIN_LEVEL_ELO && LEVEL_ROWS.back().elo == MAX_LEVEL_ELO);
 
