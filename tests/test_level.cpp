@@ -247,13 +247,21 @@ TEST(Level, StopPonderhitAndClock) {
     EXPECT_TRUE(isLegalIn(position, reply.bestmove)) << c.go << ": " << reply.bestmove;
   }
 
-  // Below the top the budget ends the search long before a long clock would
-  // (full strength takes a thirtieth of it, 4 s here).
+  // The budget ends the search long before a long clock would (full strength
+  // takes a thirtieth of it, 4 s here): only the first iteration, which
+  // nothing cuts, may pass it.
   LevelEngine budgeted(1200, "5");
-  const GoReply reply = go(budgeted.engine, position, "go wtime 120000 btime 120000");
-  EXPECT_TRUE(isLegalIn(position, reply.bestmove)) << reply.bestmove;
+  const std::string opening = "position startpos moves e2e4 e7e5";
+  const GoReply reply = go(budgeted.engine, opening, "go wtime 120000 btime 120000");
+  EXPECT_TRUE(isLegalIn(opening, reply.bestmove)) << reply.bestmove;
   EXPECT_LT(reply.ms, 1500);
-  EXPECT_LE(std::stoll(field(lastLines(reply).back(), "nodes")), 2 * levelSettings(1200).nodes);
+  int deeper = 0;
+  for (const std::string& info : reply.infos) {
+    if (info.find(" pv ") == std::string::npos || field(info, "depth") == "1") continue;
+    EXPECT_LT(std::stoll(field(info, "nodes")), levelSettings(1200).nodes) << info;
+    deeper++;
+  }
+  EXPECT_GT(deeper, 0);
 
   LevelEngine level(MAX_LEVEL_ELO, "5");
   for (const char* goLine : {"go wtime 300 btime 300", "go movetime 20"}) {
