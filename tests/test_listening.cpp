@@ -52,10 +52,7 @@ bool hasBestmove(const std::vector<std::string>& lines) {
 GoReply answer(EngineProcess& engine, int ms = PROMPT_MS) {
   GoReply reply;
   const auto start = Clock::now();
-  for (const std::string& line : linesWithin(engine, ms)) {
-    if (line.starts_with("info ")) reply.infos.push_back(line);
-    if (line.starts_with("bestmove ")) readBestmove(line, reply);
-  }
+  for (const std::string& line : linesWithin(engine, ms)) readReplyLine(line, reply);
   reply.ms = millisecondsSince(start);
   return reply;
 }
