@@ -36,8 +36,9 @@ inline void readBestmove(const std::string& line, GoReply& reply) {
 
 // A progress line: the root move being searched, a failed window's bound, or
 // the counts alone; a finished iteration's line has a score that is no bound.
-inline bool isProgressLine(const std::string& info) {
-  return info.find(" score ") == std::string::npos || info.find("bound ") != std::string::npos;
+inline bool isProgressLine(const std::string& line) {
+  return line.starts_with("info ") &&
+         (line.find(" score ") == std::string::npos || line.find("bound ") != std::string::npos);
 }
 
 // Files a line of the engine's reply to a go.

@@ -143,7 +143,10 @@ std::string searchText(EngineProcess& engine, const std::string& position, const
   engine.send(position);
   engine.send(go);
   std::string out;
-  for (const std::string& line : engine.readUntil("bestmove")) out += line + "\n";
+  // Progress lines come at the clock's pace; the search is what it finds.
+  for (const std::string& line : engine.readUntil("bestmove")) {
+    if (!isProgressLine(line)) out += line + "\n";
+  }
   return withoutTimes(out);
 }
 

@@ -277,7 +277,9 @@ TEST(Listening, NodesLimit) {
     engine.send("position startpos moves d2d4 g8f6");
     engine.send(go);
     std::string out;
-    for (const std::string& line : engine.readUntil("bestmove")) out += line + "\n";
+    for (const std::string& line : engine.readUntil("bestmove")) {
+      if (!isProgressLine(line)) out += line + "\n";
+    }
     return out;
   };
   for (const char* go : {"go nodes 10000", "go nodes 50000 wtime 600000 btime 600000"}) {
