@@ -94,7 +94,8 @@ void checkLines(const std::string& position, const GoReply& reply, int multipv, 
   EXPECT_EQ(reply.ponder, best.size() > 1 ? best[1] : "") << name;
 }
 
-// Sends the go line and reads the reply; an infinite search is stopped after stopAfterMs.
+// Sends the go line and reads the reply; a search that waits for stop (infinite,
+// ponder) gets it after stopAfterMs.
 GoReply search(EngineProcess& engine, const std::string& position, const std::string& goLine,
                int stopAfterMs) {
   if (stopAfterMs == 0) return go(engine, position, goLine);
@@ -146,6 +147,7 @@ TEST(MultiPv, EveryFinishedDepthHasItsBestLinesInOrder) {
       {"clock", MIDDLEGAME, 3, "go wtime 3000 btime 3000", 3},
       {"nodes", MIDDLEGAME, 3, "go nodes 200000", 3},
       {"infinite", MIDDLEGAME, 3, "go infinite", 3, {}, 1, 300},
+      {"ponder", MIDDLEGAME, 2, "go ponder wtime 60000 btime 60000", 2, {}, 1, 300},
       {"threads", MIDDLEGAME, 3, "go depth 9", 3, {}, 3},
       {"threads movetime", "position startpos", 2, "go movetime 300", 2, {}, 3},
   };
