@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rootsearch.h"
+#include "tablebase.h"
 #include "threads.h"
 #include "transposition.h"
 
@@ -37,6 +38,13 @@ void printOptions() {
   // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
   std::printf("option name Ponder type check default false\n");
   std::printf("option name Move Overhead type spin default 0 min 0 max %d\n", MAX_MOVE_OVERHEAD_MS);
+  if constexpr (TABLEBASES_BUILT) {
+    std::printf("option name SyzygyPath type string default <empty>\n");
+    std::printf("option name SyzygyProbeDepth type spin default 1 min 1 max %d\n", TABLEBASE_MAX_PROBE_DEPTH);
+    std::printf("option name Syzygy50MoveRule type check default true\n");
+    std::printf("option name SyzygyProbeLimit type spin default %d min 0 max %d\n", TABLEBASE_MAX_PIECES,
+                TABLEBASE_MAX_PIECES);
+  }
 }
 
 std::string setOption(std::string_view line) {
@@ -81,6 +89,26 @@ std::string setOption(std::string_view line) {
       return "setoption: Move Overhead takes a whole number of ms from 0 to " +
              std::to_string(MAX_MOVE_OVERHEAD_MS) + ", not '" + std::string(value) + "'";
     Options.moveOverheadMs = static_cast<int>(number);
+  } else if (TABLEBASES_BUILT && key == "syzygypath") {
+    loadTablebases(value);
+    std::printf("info string Syzygy: %d tables (%d with DTZ), largest %d pieces\n", Tablebases.tables,
+                Tablebases.withDtz, Tablebases.largest);
+    std::fflush(stdout);
+  } else if (TABLEBASES_BUILT && key == "syzygyprobedepth") {
+    if (!readSpin(value, 1, TABLEBASE_MAX_PROBE_DEPTH, number))
+      return "setoption: SyzygyProbeDepth takes a whole number from 1 to " +
+             std::to_string(TABLEBASE_MAX_PROBE_DEPTH) + ", not '" + std::string(value) + "'";
+    Tablebases.probeDepth = static_cast<int>(number);
+  } else if (TABLEBASES_BUILT && key == "syzygy50moverule") {
+    const std::string flag = lowered(value);
+    if (flag != "true" && flag != "false")
+      return "setoption: Syzygy50MoveRule is true or false, not '" + std::string(value) + "'";
+    Tablebases.useRule50 = flag == "true";
+  } else if (TABLEBASES_BUILT && key == "syzygyprobelimit") {
+    if (!readSpin(value, 0, TABLEBASE_MAX_PIECES, number))
+      return "setoption: SyzygyProbeLimit takes a whole number from 0 to " +
+             std::to_string(TABLEBASE_MAX_PIECES) + ", not '" + std::string(value) + "'";
+    Tablebases.probeLimit = static_cast<int>(number);
   } else {
     return "setoption: no option named '" + shown + "'";
   }
