@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -157,14 +156,19 @@ TbRootMoves Ranking;
 }  // namespace
 
 void loadTablebases(std::string_view path) {
-  const std::string text(path);
+  path = path.substr(0, path.find('\0'));
+  const std::vector<std::string> folders = pathFolders(path);
+  // Fathom reads past the end of a path that ends in a separator (it counts
+  // an empty last folder), so it is handed the folders alone.
+  std::string joined;
+  for (const std::string& folder : folders)
+    joined += (joined.empty() ? "" : std::string(1, PATH_SEPARATOR)) + folder;
   // Closes the old set first; "" and "<empty>" open nothing.
-  (void)tb_init(text.c_str());
+  (void)tb_init(joined.c_str());
   Tablebases.largest = static_cast<int>(TB_LARGEST);
   Tablebases.tables = 0;
   Tablebases.withDtz = 0;
   if (Tablebases.largest == 0) return;
-  const std::vector<std::string> folders = pathFolders(text);
   std::vector<std::string> names;
   addTableNames(names);
   for (const std::string& name : names) {
@@ -195,14 +199,12 @@ TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, RootMoveLi
 
   // The list's legal moves with their ranks; a move the ranking lacks is illegal.
   std::array<int, MAX_MOVES> ranks{};
-  std::array<int, MAX_MOVES> scores{};
   int legal = 0;
   for (int i = 0; i < list.size; i++) {
     for (unsigned k = 0; k < Ranking.size; k++) {
       if (!sameMove(list.moves[i], Ranking.moves[k].move)) continue;
       list.moves[legal] = list.moves[i];
       ranks[legal] = Ranking.moves[k].tbRank;
-      scores[legal] = Ranking.moves[k].tbScore;
       legal++;
       break;
     }
@@ -211,18 +213,14 @@ TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, RootMoveLi
   const int best = *std::max_element(ranks.begin(), ranks.begin() + legal);
   const int bound = rule50 ? RANK_BOUND_RULE50 : RANK_BOUND_NO_RULE50;
   int kept = 0;
-  int score = DRAW_SCORE;
   for (int i = 0; i < legal; i++) {
     // When every move loses, the search chooses how to resist among them all.
-    if (ranks[i] != best && best > -bound) continue;
-    if (ranks[i] == best) score = scores[i];
-    list.moves[kept++] = list.moves[i];
+    if (ranks[i] == best || best <= -bound) list.moves[kept++] = list.moves[i];
   }
   list.size = kept;
   root.ranked = true;
-  // A win or loss shows as the tables' score; anything within the rule's reach (a win or loss it turns
-  // into a draw included) as a draw.
-  root.score = std::abs(score) >= TB_WIN_SCORE ? score : DRAW_SCORE;
+  // A win or loss beyond the rule's reach (with the rule on) is a draw.
+  root.score = best >= bound ? TB_WIN_SCORE : best <= -bound ? -TB_WIN_SCORE : DRAW_SCORE;
   return root;
 }
 
