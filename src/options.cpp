@@ -68,6 +68,7 @@ struct OptionSpec {
   return {};
 }
 
+#if !defined(__EMSCRIPTEN__)
 [[nodiscard]] std::string applySyzygyPath(const OptionValue& value) {
   loadTablebases(value.text);
   std::printf("info string Syzygy: %d tables (%d with DTZ), largest %d pieces\n", Tablebases.tables,
@@ -90,6 +91,7 @@ struct OptionSpec {
   Tablebases.probeLimit = static_cast<int>(value.number);
   return {};
 }
+#endif
 
 // Every option, in the order of the uci reply.
 constexpr std::array OPTIONS {

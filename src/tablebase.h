@@ -12,12 +12,6 @@
 #include "board.h"
 #include "searchstate.h"
 
-#if defined(__EMSCRIPTEN__)
-inline constexpr bool TABLEBASES_BUILT = false;
-#else
-inline constexpr bool TABLEBASES_BUILT = true;
-#endif
-
 inline constexpr int TABLEBASE_MAX_PIECES = 7;
 inline constexpr int TABLEBASE_MAX_PROBE_DEPTH = 100;
 
