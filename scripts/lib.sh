@@ -233,10 +233,13 @@ SPEED_POSITIONS=(
 COMPARE_FAILURES=0
 
 # Line ends aside (a Windows program may end lines with CR LF), clock
-# readings aside, and the largest table and thread count the build can have
-# aside, the outputs must be the same.
+# readings aside, the largest table and thread count the build can have
+# aside, and the endgame-table options aside (the WebAssembly build and
+# programs older than them have none) and MultiPV (programs older than it have
+# none), the outputs must be the same.
 normalize() {
-  tr -d '\r' | sed -E -e 's/\b(time|nps) [0-9]+/\1 _/g' \
+  tr -d '\r' | sed -E -e '/^option name (Syzygy(Path|ProbeDepth|50MoveRule|ProbeLimit)|MultiPV) /d' \
+    -e 's/\b(time|nps) [0-9]+/\1 _/g' \
     -e 's/^(option name (Hash|Threads) type spin default [0-9]+ min [0-9]+ max) [0-9]+$/\1 _/' \
     -e 's/^([^:]*([Tt]ime|[Nn]ps|[Ss]peed|[Ss]econd|MNPS)[^:]*): *[0-9.]+.*$/\1: _/'
 }
