@@ -68,6 +68,11 @@ struct OptionSpec {
   return {};
 }
 
+[[nodiscard]] std::string applyMultiPv(const OptionValue& value) {
+  Options.lines = static_cast<int>(value.number);
+  return {};
+}
+
 #if !defined(__EMSCRIPTEN__)
 [[nodiscard]] std::string applySyzygyPath(const OptionValue& value) {
   loadTablebases(value.text);
@@ -101,6 +106,7 @@ constexpr std::array OPTIONS {
       // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
       OptionSpec{"Ponder", OptionType::Check, 0, 0, 1, "", applyPonder},
       OptionSpec{"Move Overhead", OptionType::Spin, 0, 0, MAX_MOVE_OVERHEAD_MS, "ms", applyMoveOverhead},
+      OptionSpec{"MultiPV", OptionType::Spin, 1, 1, MAX_SEARCH_LINES, "lines", applyMultiPv},
 #if !defined(__EMSCRIPTEN__)
       // The endgame tables, which the web build has not (their defaults are those of Tablebases).
       OptionSpec{"SyzygyPath", OptionType::String, 0, 0, 0, "", applySyzygyPath},

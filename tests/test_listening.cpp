@@ -52,10 +52,7 @@ bool hasBestmove(const std::vector<std::string>& lines) {
 GoReply answer(EngineProcess& engine, int ms = PROMPT_MS) {
   GoReply reply;
   const auto start = Clock::now();
-  for (const std::string& line : linesWithin(engine, ms)) {
-    if (line.starts_with("info ")) reply.infos.push_back(line);
-    if (line.starts_with("bestmove ")) readBestmove(line, reply);
-  }
+  for (const std::string& line : linesWithin(engine, ms)) readReplyLine(line, reply);
   reply.ms = millisecondsSince(start);
   return reply;
 }
@@ -280,7 +277,9 @@ TEST(Listening, NodesLimit) {
     engine.send("position startpos moves d2d4 g8f6");
     engine.send(go);
     std::string out;
-    for (const std::string& line : engine.readUntil("bestmove")) out += line + "\n";
+    for (const std::string& line : engine.readUntil("bestmove")) {
+      if (!isProgressLine(line)) out += line + "\n";
+    }
     return out;
   };
   for (const char* go : {"go nodes 10000", "go nodes 50000 wtime 600000 btime 600000"}) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -314,6 +315,25 @@ TEST(Tablebase, RootNeverGivesTheWinAway) {
         "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", "8/4k3/8/8/4K3/8/4P3/8 w - - 0 1"})
     expectOnlyWinningMovesKept(fen);
   loadTablebases("");
+}
+
+// With several lines, each is a move that keeps the win and shows it.
+TEST(Tablebase, EveryLineKeepsTheWin) {
+  const std::string trap = "position fen 8/1R6/8/8/8/8/1bK5/k7 w - - 0 1";
+  EngineProcess engine;
+  ASSERT_EQ(loadInto(engine, SMALL_SET), SMALL_SET_LOADED);
+  engine.send("setoption name MultiPV value 3");
+  const GoReply reply = go(engine, trap, "go depth 6");
+  ASSERT_EQ(reply.infos.size(), 18u);
+  std::set<std::string> roots;
+  for (const std::string& info : reply.infos) {
+    EXPECT_EQ(resultOf(info), Result::Win) << info;
+    EXPECT_NE(firstPvMove(info), "b7b2") << info;
+    if (field(info, "depth") == "6") roots.insert(firstPvMove(info));
+  }
+  EXPECT_EQ(roots.size(), 3u);
+  EXPECT_EQ(reply.bestmove, firstPvMove(reply.infos[15]));
+  EXPECT_EQ(engine.finish(), 1);
 }
 
 // Won, but not within the fifty-move rule from the clock's count: a draw
