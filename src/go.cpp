@@ -125,6 +125,8 @@ std::string setupGo(SearchRequest& request, std::string_view line, double now) {
   setSearchLimits(request, params, now);
   request.pondering = params.ponder;
   request.go = std::move(params);
+  request.lineCount = Options.lines;
+  request.progress = true;
   return {};
 }
 

@@ -67,6 +67,11 @@ struct OptionSpec {
   return {};
 }
 
+[[nodiscard]] std::string applyMultiPv(const OptionValue& value) {
+  Options.lines = static_cast<int>(value.number);
+  return {};
+}
+
 // Every option, in the order of the uci reply.
 constexpr std::array OPTIONS{
     OptionSpec{"Hash", OptionType::Spin, TABLE_DEFAULT_MIB, TABLE_MIN_MIB, TABLE_MAX_MIB, "MiB", applyHash},
@@ -75,6 +80,7 @@ constexpr std::array OPTIONS{
     // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
     OptionSpec{"Ponder", OptionType::Check, 0, 0, 1, "", applyPonder},
     OptionSpec{"Move Overhead", OptionType::Spin, 0, 0, MAX_MOVE_OVERHEAD_MS, "ms", applyMoveOverhead},
+    OptionSpec{"MultiPV", OptionType::Spin, 1, 1, MAX_SEARCH_LINES, "lines", applyMultiPv},
 };
 
 [[nodiscard]] std::string lowered(std::string_view text) {

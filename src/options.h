@@ -10,6 +10,7 @@ struct EngineOptions {
   std::size_t hashMib = 128;  // the table's size, made when it is first needed
   int moveOverheadMs = 0;
   bool ponder = false;
+  int lines = 1;  // MultiPV: the best lines a search finds and prints
 };
 
 extern EngineOptions Options;

@@ -61,7 +61,7 @@ void evaluateMoves(const SearchThread& thread, const Board& board, int* values, 
 }
 
 void sortMoveList(RootMoveList& list) {
-  for (int i = 0; i < list.size; i++) {
+  for (int i = list.first; i < list.size; i++) {
     for (int j = i + 1; j < list.size; j++) {
       if (list.values[j] > list.values[i]) {
         std::swap(list.values[i], list.values[j]);

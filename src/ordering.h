@@ -33,7 +33,7 @@ void evaluateMoves(const SearchThread& thread, const Board& board, int* values, 
   return move;
 }
 
-// Best value first, among the root's moves.
+// Best value first, among the root's moves from list.first on.
 void sortMoveList(RootMoveList& list);
 
 // A quiet move that cut off at height becomes its first killer.

@@ -37,7 +37,7 @@ int rootSearch(SearchThread& thread, Board& board, RootMoveList& list, int alpha
   int best = -INFINITE_SCORE;
   int searched = 0;
   UndoRecord undo;
-  for (int j = 0; j < list.size; j++) {
+  for (int j = list.first; j < list.size; j++) {
     const Move m = list.moves[j];
     const std::int64_t nodesBefore = thread.nodes;
     applyMove(board, m, undo);
@@ -46,6 +46,8 @@ int rootSearch(SearchThread& thread, Board& board, RootMoveList& list, int alpha
       list.values[j] = ILLEGAL_ROOT_VALUE;
       continue;
     }
+    // The lines before this one took the first moves, all legal.
+    reportCurrentMove(thread, depth, m, list.first + searched + 1);
     int v;
     if (searched == 0) {
       v = -alphaBetaSearch(thread, board, -beta, -alpha, depth - 1, 1, PVNODE);
@@ -75,6 +77,22 @@ int rootSearch(SearchThread& thread, Board& board, RootMoveList& list, int alpha
   return best;
 }
 
+namespace {
+
+// A failed window's line, once the search has run long enough for progress lines.
+void reportBound(SearchThread& thread, const RootMoveList& list, int depth, int score, bool failedHigh) {
+  if (thread.stop.cut || !progressDue(thread)) return;
+  printInfo(thread, InfoFields{.depth = depth,
+                               .multipv = thread.request->lineCount > 1 ? list.first + 1 : 0,
+                               .scored = true,
+                               .score = score,
+                               .bound = failedHigh ? ScoreBound::Lower : ScoreBound::Upper,
+                               .pv = thread.pv.moves[0].data(),
+                               .pvLength = thread.pv.length[0]});
+}
+
+}  // namespace
+
 int aspirationWindow(SearchThread& thread, Board& board, RootMoveList& list, int depth, int previousScore) {
   if (depth <= 4 || previousScore > 7999) {
     return rootSearch(thread, board, list, -INFINITE_SCORE, INFINITE_SCORE, depth);
@@ -85,6 +103,7 @@ int aspirationWindow(SearchThread& thread, Board& board, RootMoveList& list, int
     const int hi = previousScore + window;
     const int r = rootSearch(thread, board, list, lo, hi, depth);
     if (lo < r && r < hi) return r;
+    reportBound(thread, list, depth, r, r >= hi);
     if (r > 8000) break;
     window *= 2;
   }
@@ -145,7 +164,85 @@ void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
   destroyPawnTable(thread.pawnTable);
 }
 
+// The root moves that are legal: as many lines as an iteration can find.
+[[nodiscard]] int countLegalRootMoves(Board& board, const RootMoveList& list) {
+  int legal = 0;
+  for (int i = 0; i < list.size; i++) legal += isLegal(board, list.moves[i]) ? 1 : 0;
+  return legal;
+}
+
+// Takes move to position at in the list, the moves between keeping their order.
+void bringForward(RootMoveList& list, int at, Move move) {
+  const auto end = list.moves.begin() + list.size;
+  const auto found = std::find(list.moves.begin() + at, end, move);
+  if (found == end) return;
+  const auto index = found - list.moves.begin();
+  std::rotate(list.moves.begin() + at, found, found + 1);
+  std::rotate(list.values.begin() + at, list.values.begin() + index, list.values.begin() + index + 1);
+}
+
+// Best score first; equal scores keep the order they were found in. A line's
+// record is large, so the sort moves each once per line before it.
+void sortLines(SearchResult& result) {
+  const auto begin = result.lines.begin();
+  for (int i = 1; i < result.lineCount; i++) {
+    const auto after =
+        std::upper_bound(begin, begin + i, begin[i],
+                         [](const SearchLine& a, const SearchLine& b) { return a.score > b.score; });
+    std::rotate(after, begin + i, begin + i + 1);
+  }
+}
+
+// One iteration's count lines: line k is the best of the root moves after the
+// first k, which hold the root moves of the lines before it, and its window is
+// centred on line k's score in the previous iteration. The lines come out best
+// first, their root moves first in the list, in the same order. False when a
+// limit or stop cut the iteration short: its lines are then unfinished.
+[[nodiscard]] bool searchLines(SearchThread& thread, Board& board, RootMoveList& list, int depth, int count,
+                               const SearchResult& previous, SearchResult& found) {
+  for (int k = 0; k < count; k++) {
+    list.first = k;
+    const int centre = previous.depth > 0 ? previous.lines[k].score : 0;
+    int score = aspirationWindow(thread, board, list, depth, centre);
+    if (thread.stop.cut) return false;
+    SearchLine& line = found.lines[k];
+    line.length = list.bestMove != 0 ? thread.pv.length[0] : 0;
+    std::copy_n(thread.pv.moves[0].begin(), line.length, line.moves.begin());
+    // No legal move at the root: checkmate, or stalemate, which is a draw.
+    if (list.bestMove == 0) score = inCheck(board, board.sideToMove) ? -MATE_SCORE : DRAW_SCORE;
+    line.score = score;
+    // With one line the order stays the root search's own.
+    if (count > 1) bringForward(list, k, list.bestMove);
+  }
+  list.first = 0;
+  found.depth = depth;
+  found.lineCount = count;
+  if (count > 1) {
+    sortLines(found);
+    for (int k = 0; k < count; k++) bringForward(list, k, found.lines[k].moves[0]);
+  }
+  return true;
+}
+
+void printLines(SearchThread& thread, const SearchResult& result, bool numbered) {
+  for (int k = 0; k < result.lineCount; k++) {
+    const SearchLine& line = result.lines[k];
+    printInfo(thread, InfoFields{.depth = result.depth,
+                                 .multipv = numbered ? k + 1 : 0,
+                                 .scored = true,
+                                 .score = line.score,
+                                 .pv = line.moves.data(),
+                                 .pvLength = line.length});
+  }
+}
+
+// The iteration being searched and the last finished one, which answers.
+SearchResult Results[2];
+const SearchResult* LastResult = &Results[0];
+
 }  // namespace
+
+const SearchResult& lastSearchResult() { return *LastResult; }
 
 Move getBestMove(SearchRequest& request) {
   SearchThread& thread = MainThread;
@@ -165,30 +262,31 @@ Move getBestMove(SearchRequest& request) {
   RootMoveList list{};
   genAllMoves(board, list.moves.data(), list.size);
   restrictRootMoves(list, request);
+  // Without a legal move the one line says mate or stalemate.
+  const int lineCount =
+      std::clamp(std::min(request.lineCount, countLegalRootMoves(board, list)), 1, MAX_SEARCH_LINES);
+  const bool numbered = request.lineCount > 1;
 
   thread.historyGood.fill(1);
   thread.historyTotal.fill(1);
   startHelpers(request, helperSearch);
 
-  int previousScore = 0;
-  // The last complete iteration's line: the answer when a later one is cut.
-  std::array<Move, MAX_PLY + 1> line{};
-  int lineLength = 0;
+  SearchResult* finished = &Results[0];
+  SearchResult* found = &Results[1];
+  finished->depth = 0;
+  finished->lineCount = 0;
   for (int depth = 1; depth <= 31; depth++) {
     // The first iteration takes microseconds and must give an answer, so
     // nothing cuts it. A later one that is cut short holds scores of
     // unsearched moves: it is dropped, and the last complete one answers.
     armStopTest(thread, depth > 1);
     thread.selDepth = 0;
-    int score = aspirationWindow(thread, board, list, depth, previousScore);
-    if (thread.stop.cut) break;
-    previousScore = score;
-    lineLength = list.bestMove != 0 ? thread.pv.length[0] : 0;
-    std::copy_n(thread.pv.moves[0].begin(), lineLength, line.begin());
-    // No legal move at the root: checkmate, or stalemate, which is a draw.
-    if (list.bestMove == 0) score = inCheck(board, board.sideToMove) ? -MATE_SCORE : DRAW_SCORE;
-    printInfo(thread, thread.nodes + helperNodes(), Table.used + thread.tableFills + helperFills(), depth,
-              score, line.data(), lineLength);
+    thread.progress.depth = depth;
+    if (!searchLines(thread, board, list, depth, lineCount, *finished, *found)) break;
+    std::swap(finished, found);
+    LastResult = finished;
+    printLines(thread, *finished, numbered);
+    const int score = finished->lines[0].score;
     if (InputArrived.load(std::memory_order_relaxed)) hearInput(thread);
     if (thread.stop.stopRequested) break;
     if (request.depthLimited && depth == request.depthLimit) break;
@@ -207,6 +305,7 @@ Move getBestMove(SearchRequest& request) {
   waitForStop(thread);
 
   destroyPawnTable(thread.pawnTable);
-  request.ponderMove = lineLength >= 2 ? line[1] : 0;
-  return lineLength >= 1 ? line[0] : 0;
+  const SearchLine& best = finished->lines[0];
+  request.ponderMove = best.length >= 2 ? best.moves[1] : 0;
+  return best.length >= 1 ? best.moves[0] : 0;
 }

@@ -19,8 +19,15 @@
 void clearSearchMemory();
 
 // Runs the whole search on request.board and returns the best root move, or 0
-// when the root has no legal move.
+// when the root has no legal move: line 1's first move. Each iteration finds
+// request.lineCount lines (fewer when the root has fewer legal moves), the
+// main thread line by line; the helpers search one line each, for the table.
 [[nodiscard]] Move getBestMove(SearchRequest& request);
+
+// The lines of the last search's last finished iteration, best first (one
+// line, without moves, when the root has no legal move); they stay until the
+// next search begins.
+[[nodiscard]] const SearchResult& lastSearchResult();
 [[nodiscard]] int aspirationWindow(SearchThread& thread, Board& board, RootMoveList& list, int depth,
                                    int previousScore);
 [[nodiscard]] int rootSearch(SearchThread& thread, Board& board, RootMoveList& list, int alpha, int beta,

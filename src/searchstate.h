@@ -47,14 +47,36 @@ struct SearchRequest {
   // The root searches only these when searchMoveCount is above 0.
   std::array<Move, MAX_MOVES> searchMoves;
   int searchMoveCount;
-  Move ponderMove;  // the answer's expected reply, 0 when the line has none
+  Move ponderMove;        // the answer's expected reply, 0 when the line has none
+  int lineCount = 1;      // the best lines each iteration finds (MultiPV)
+  bool progress = false;  // a protocol search: progress lines after its first second
 };
 
+// Each line's root move comes before the moves a later line searches.
 struct RootMoveList {
   std::array<Move, MAX_MOVES> moves;
   std::array<int, MAX_MOVES> values;
   Move bestMove;
   int size;
+  int first = 0;  // the root search takes the moves from here on
+};
+
+inline constexpr int MAX_SEARCH_LINES = 256;
+
+// One line of a finished iteration: its score, from the side to move's view,
+// and its moves from the root (none when the root has no legal move).
+struct SearchLine {
+  int score = 0;
+  int length = 0;
+  std::array<Move, MAX_PLY + 1> moves{};
+};
+
+// The lines of an iteration, best first: lineCount of them, searched to depth
+// (0 before the first iteration has finished).
+struct SearchResult {
+  int depth = 0;
+  int lineCount = 0;
+  std::array<SearchLine, MAX_SEARCH_LINES> lines{};
 };
 
 // The line each PV node found, by height: a node's row is its best move and
@@ -81,6 +103,15 @@ struct StopState {
   bool inputEnded = false;
 };
 
+// The progress lines of a long search (see checkProgress): only the main
+// thread of a protocol search prints them.
+struct ProgressState {
+  bool on = false;
+  int untilCheck = 0;   // stop tests until the next look at the clock
+  int depth = 0;        // the iteration being searched
+  double lastLine = 0;  // when the last line with the counts came
+};
+
 // Everything one search thread reads and writes while it searches, besides
 // the board and the shared transposition table. The killers carry over from
 // one search to the next; the history starts afresh with each.
@@ -92,6 +123,7 @@ struct SearchThread {
   Colour evaluatingPlayer = WHITE;  // the root's side to move
   StopState stop;
   ClockWatch watch;
+  ProgressState progress;
   std::array<std::array<Move, 2>, MAX_PLY> killers{};
   std::array<int, 65536> historyGood{};   // by move word: cut-offs
   std::array<int, 65536> historyTotal{};  // by move word: times searched

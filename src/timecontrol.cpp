@@ -89,6 +89,7 @@ void beginSearch(SearchThread& thread, SearchRequest& request, bool armed) {
   thread.stop.armed = armed;
   request.quit = false;
   refreshWatching(thread);
+  startProgress(thread, request);
 }
 
 void armStopTest(SearchThread& thread, bool armed) {

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "clock.h"
+#include "info.h"
 #include "input.h"
 #include "searchstate.h"
 
@@ -20,8 +21,9 @@ inline constexpr int MAX_MATE_MOVES = 1000;
 void setSearchLimits(SearchRequest& request, const GoParams& params, double now);
 
 // Makes request the one that thread's stop test serves: its node and clock
-// limits, and the lines that come for it. Unarmed, nothing cuts the search yet
-// (the first iteration); the search arms it from the second on.
+// limits, the lines that come for it and its progress lines. Unarmed, nothing
+// cuts the search yet (the first iteration); the search arms it from the
+// second on.
 void beginSearch(SearchThread& thread, SearchRequest& request, bool armed = false);
 
 // Arms or disarms the stop test (see beginSearch).
@@ -65,10 +67,13 @@ inline int UntilPagePoll = PAGE_POLL_INTERVAL;
 [[nodiscard]] bool pageAskedToStop();
 #endif
 
-// The stop test of every node: an input line, the node count and the clock.
+// The stop test of every node: an input line, the node count and the clock;
+// and, every so many tests, the progress line.
 [[nodiscard]] inline bool timeIsUp(SearchThread& thread) {
   StopState& stop = thread.stop;
   if (stop.cut) return true;
+  if (--thread.progress.untilCheck <= 0) [[unlikely]]
+    checkProgress(thread);
 #if defined(__EMSCRIPTEN__)
   if (--UntilPagePoll <= 0) [[unlikely]] {
     UntilPagePoll = PAGE_POLL_INTERVAL;
