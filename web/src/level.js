@@ -35,6 +35,14 @@ export function levelName(level) {
   return levelChoices().find((choice) => choice.value === readLevel(level)).text;
 }
 
+// Whether the engine can play a level: full strength always, a rating within
+// the UCI_Elo range it declared (any, while it has declared none).
+export function levelOffered(level, range) {
+  if (!isLimited(level) || !range) return true;
+  const elo = Number(level);
+  return !(elo < range.min) && !(elo > range.max);
+}
+
 // The engine options for a search at a level. range: the UCI_Elo the engine
 // declared ({min, max}), if it did; a level outside it is held to its end.
 export function levelOptions(level, range = {}) {

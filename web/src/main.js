@@ -9,7 +9,7 @@ import { validateFen } from 'chess.js';
 import { Engine, loadEngineFiles, parseInfo, parseBestMove, parseOption, optionLines, formatScore, scorePawns } from './engine.js';
 import { newSearch, takeInfo, bestLine, panelView, drawPanel, throttle } from './analysis.js';
 import { LINE_CHOICES, readLineCount, linesFor, lineArrows } from './lines.js';
-import { FULL, levelChoices, readLevel, levelName, levelOptions, showsLineByDefault, levelTags } from './level.js';
+import { FULL, levelChoices, readLevel, levelName, levelOffered, levelOptions, showsLineByDefault, levelTags } from './level.js';
 import {
   COLOR_NAME,
   newRecord,
@@ -151,6 +151,7 @@ function onEngineLine(engine, line) {
     if (option) state.engineOptions[option.name] = option;
   } else if (line === 'uciok') {
     document.body.dataset.engine = 'ready';
+    for (const option of $('elo').options) option.disabled = !levelOffered(option.value, state.engineOptions.UCI_Elo);
   } else if (line === 'readyok') {
     if (state.pendingSetup) acceptSetup();
   } else if (line.startsWith('bestmove')) {

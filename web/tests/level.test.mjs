@@ -3,7 +3,7 @@
 // change), whether a game shows the engine's line, and the PGN's ratings.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { FULL, levelChoices, readLevel, isLimited, levelName, levelOptions, showsLineByDefault, levelTags } from '../src/level.js';
+import { FULL, levelChoices, readLevel, isLimited, levelName, levelOffered, levelOptions, showsLineByDefault, levelTags } from '../src/level.js';
 import { optionLines } from '../src/engine.js';
 
 test('the levels: 800 to 2400 by 200, weakest first, then full strength', () => {
@@ -21,6 +21,14 @@ test('the levels: 800 to 2400 by 200, weakest first, then full strength', () => 
   assert.equal(isLimited('800'), true);
   assert.equal(isLimited(FULL), false);
   assert.equal(isLimited('junk'), false);
+});
+
+test('the levels offered: those within the range the engine declares', () => {
+  const range = { min: 800, max: 2000 };
+  const offered = levelChoices().filter((c) => levelOffered(c.value, range)).map((c) => c.value);
+  assert.deepEqual(offered, ['800', '1000', '1200', '1400', '1600', '1800', '2000', FULL]);
+  assert.equal(levelChoices().every((c) => levelOffered(c.value, undefined)), true, 'all while the engine has said nothing');
+  assert.equal(levelOffered('800', { min: 1000, max: 2400 }), false);
 });
 
 test('each search sends the options it needs, and only when they change', () => {
