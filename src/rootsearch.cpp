@@ -275,6 +275,7 @@ Move getBestMove(SearchRequest& request) {
   SearchResult* found = &Results[1];
   finished->depth = 0;
   finished->lineCount = 0;
+  LastResult = finished;
   for (int depth = 1; depth <= 31; depth++) {
     // The first iteration takes microseconds and must give an answer, so
     // nothing cuts it. A later one that is cut short holds scores of

@@ -26,7 +26,7 @@ void clearSearchMemory();
 
 // The lines of the last search's last finished iteration, best first (one
 // line, without moves, when the root has no legal move); they stay until the
-// next search begins.
+// next search begins, which has none until its first iteration has finished.
 [[nodiscard]] const SearchResult& lastSearchResult();
 [[nodiscard]] int aspirationWindow(SearchThread& thread, Board& board, RootMoveList& list, int depth,
                                    int previousScore);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "src/board.h"
@@ -671,5 +672,122 @@ TEST_F(Search, HelperNodesCountInTheInfoLinesAndTheTotal) {
   EXPECT_GE(total, printed);
   // Their table fills too, added to the table's count when the search ends.
   EXPECT_GT(Table.used, Thread.tableFills);
+  ASSERT_TRUE(initializePawnTable(Thread.pawnTable));
+}
+
+namespace {
+
+// A captured search's lines without their clock readings, and how many of
+// them were progress lines (the root move, a bound, or the counts alone),
+// which are left out.
+struct PrintedLines {
+  std::string lines;
+  int currentMoves = 0, bounds = 0, counts = 0;
+};
+
+PrintedLines printedLines(const std::string& out) {
+  PrintedLines printed;
+  std::istringstream text(out);
+  for (std::string line; std::getline(text, line);) {
+    if (line.find(" currmove ") != std::string::npos) {
+      printed.currentMoves++;
+    } else if (line.find("bound ") != std::string::npos) {
+      printed.bounds++;
+    } else if (line.find(" score ") == std::string::npos) {
+      printed.counts++;
+    } else {
+      printed.lines += std::regex_replace(line, std::regex(" (time|nps) [0-9]+"), "") + "\n";
+    }
+  }
+  return printed;
+}
+
+}  // namespace
+
+// The progress lines change nothing the search finds. The clock starts a
+// second early, so that they come from the first node on.
+TEST_F(Search, ProgressLinesChangeNothing) {
+  // Windows that fail through to the full one, high and low: a bound line each.
+  struct Case {
+    const char* fen;
+    const char* bound;
+  };
+  const Case cases[] = {{QUEEN_UP, " lowerbound "},
+                        {"rnbqkbnr/pppppppp/8/8/8/8/8/4K3 w kq - 0 1", " upperbound "}};
+  for (const Case& c : cases) {
+    auto windows = [&](bool progress) {
+      Request.progress = progress;
+      Request.startTime = getRealTime() - 1000;
+      beginSearch(Thread, Request);
+      testing::internal::CaptureStdout();
+      const Iteration iteration = iterate(c.fen, 5, 20, {});
+      return std::pair{iteration, testing::internal::GetCapturedStdout()};
+    };
+    const auto [quiet, quietOut] = windows(false);
+    const auto [told, toldOut] = windows(true);
+    EXPECT_EQ(told.score, quiet.score) << c.fen;
+    EXPECT_EQ(told.nodes, quiet.nodes) << c.fen;
+    EXPECT_EQ(told.list.moves, quiet.list.moves) << c.fen;
+    EXPECT_EQ(quietOut, "");
+    EXPECT_EQ(printedLines(toldOut).bounds, 4) << toldOut;
+    EXPECT_NE(toldOut.find(c.bound), std::string::npos) << toldOut;
+  }
+
+  // A whole search of two lines: the root moves it starts.
+  destroyPawnTable(Thread.pawnTable);
+  auto run = [&](bool progress) {
+    resetSearchState();
+    position("position startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6");
+    Request.depthLimited = 1;
+    Request.depthLimit = 8;
+    Request.lineCount = 2;
+    Request.progress = progress;
+    Request.startTime = getRealTime() - 1000;
+    testing::internal::CaptureStdout();
+    (void)getBestMove(Request);
+    return printedLines(testing::internal::GetCapturedStdout());
+  };
+  const PrintedLines quiet = run(false);
+  const PrintedLines told = run(true);
+  Request.lineCount = 1;
+  Request.progress = false;
+  EXPECT_EQ(quiet.currentMoves + quiet.bounds + quiet.counts, 0);
+  EXPECT_GT(told.currentMoves, 0);
+  EXPECT_EQ(told.lines, quiet.lines);
+  ASSERT_TRUE(initializePawnTable(Thread.pawnTable));
+}
+
+// What another module reads after the search: the last iteration's lines, best
+// first, as printed, the first of them the answer.
+TEST_F(Search, TheLastIterationsLinesAreReadable) {
+  destroyPawnTable(Thread.pawnTable);
+  position("position startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6");
+  Request.depthLimited = 1;
+  Request.depthLimit = 7;
+  Request.lineCount = 3;
+  Request.startTime = getRealTime();
+  testing::internal::CaptureStdout();
+  const Move move = getBestMove(Request);
+  const std::string out = testing::internal::GetCapturedStdout();
+  Request.lineCount = 1;
+  const SearchResult& result = lastSearchResult();
+  EXPECT_EQ(result.depth, 7);
+  ASSERT_EQ(result.lineCount, 3);
+  EXPECT_EQ(result.lines[0].moves[0], move);
+  EXPECT_EQ(result.lines[0].moves[1], Request.ponderMove);
+  for (int k = 0; k < 3; k++) {
+    const SearchLine& line = result.lines[k];
+    if (k > 0) {
+      EXPECT_LE(line.score, result.lines[k - 1].score);
+    }
+    std::string text = "info depth 7 .* multipv " + std::to_string(k + 1) + " score cp " +
+                       std::to_string(line.score) + " .* pv";
+    for (int i = 0; i < line.length; i++) {
+      char word[6];
+      moveToString(word, line.moves[i]);
+      text += std::string(" ") + word;
+    }
+    EXPECT_TRUE(std::regex_search(out, std::regex(text + "\n"))) << text << "\n" << out;
+  }
   ASSERT_TRUE(initializePawnTable(Thread.pawnTable));
 }
