@@ -8,7 +8,7 @@ import { isComplete, takeLine, drawLineRows } from './lines.js';
 // kind: 'play', 'analysis' or 'hint'; ply: the position's plies from the
 // game's start; lineCount: the lines the engine gives for it (1 but in analysis).
 export function newSearch(kind, ply, fen, lineCount = 1) {
-  return { kind, ply, fen, lineCount, latest: null, lines: [], next: null, discard: false };
+  return { kind, ply, fen, lineCount, latest: null, lines: [], next: null, byMove: new Map(), discard: false };
 }
 
 // Takes an info line. Returns the rank of the complete line it is (1 = the
@@ -19,10 +19,15 @@ export function takeInfo(search, info) {
   // ("info depth 14 currmove e2e4 currmovenumber 3" has no nodes: the last stay).
   if (rank === 1) search.latest = { ...search.latest, ...info };
   if (!isComplete(info)) return { rank: 0, shown: false };
+  search.byMove.set(info.pv[0], info);
   return { rank, shown: takeLine(search, info, rank) };
 }
 
 export const bestLine = (search) => search?.lines[0] ?? null;
+
+// The last complete line that starts with move, of any rank (a level may play
+// another line than the best, and print more than the page shows), or the best.
+export const playedLine = (search, move) => search.byMove.get(move) ?? bestLine(search);
 
 // The panel's texts for a search (or none). showLine: whether the moves and
 // arrows may be shown; sanLine(fen, pv) writes a line in SAN.

@@ -7,7 +7,7 @@
 import { Chessground } from 'chessground';
 import { validateFen } from 'chess.js';
 import { Engine, loadEngineFiles, parseInfo, parseBestMove, parseOption, optionLines, formatScore, scorePawns } from './engine.js';
-import { newSearch, takeInfo, bestLine, panelView, drawPanel, throttle } from './analysis.js';
+import { newSearch, takeInfo, bestLine, playedLine, panelView, drawPanel, throttle } from './analysis.js';
 import { LINE_CHOICES, readLineCount, linesFor, lineArrows } from './lines.js';
 import { FULL, levelChoices, readLevel, levelName, levelOffered, levelOptions, showsLineByDefault, levelTags } from './level.js';
 import {
@@ -285,7 +285,8 @@ function onBestMove(text, search) {
     return;
   }
   if (!playMove(move, 'engine')) return;
-  const complete = bestLine(search);
+  // Its score for the move it played, which at a level may not be its best.
+  const complete = playedLine(search, text);
   if (complete?.score) {
     recordEval(livePlies(), complete.score, move.color === 'w');
     state.engineScore = complete.score;

@@ -111,6 +111,11 @@ test('a level: sent to the engine, its answer comes, its line hidden in the game
   const labels = await page.$$eval('#elo option', (options) => options.map((o) => o.textContent));
   assert.equal(labels[0], 'Beginner 800');
   assert.equal(labels.at(-1), 'Full strength');
+  // The levels offered are those within the UCI_Elo range the engine declares (all, if it declares none).
+  const declared = /^option name UCI_Elo type spin default \d+ min (\d+) max (\d+)$/m.exec(await page.textContent('#log'));
+  const disabled = await page.$$eval('#elo option', (options) => options.filter((o) => o.disabled).map((o) => o.value));
+  const outside = declared ? ['800', '1000', '1200', '1400', '1600', '1800', '2000', '2200', '2400'].filter((v) => v < Number(declared[1]) || v > Number(declared[2])) : [];
+  assert.deepEqual(disabled, outside, `the engine's range: ${declared?.slice(1)}`);
   // Before the first move the level takes effect at once.
   await page.selectOption('#elo', '1200');
   assert.equal(await page.isChecked('#show-line'), false, 'the line is hidden at a level');

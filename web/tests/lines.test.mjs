@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readLineCount, linesFor, lineArrows, DEFAULT_LINES, MAX_LINES } from '../src/lines.js';
-import { newSearch, takeInfo } from '../src/analysis.js';
+import { newSearch, takeInfo, playedLine } from '../src/analysis.js';
 import { parseInfo } from '../src/engine.js';
 
 const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
@@ -63,6 +63,24 @@ test('one line at a time without multipv; an engine giving fewer lines than aske
   assert.deepEqual(short.lines, []);
   takeInfo(short, parseInfo('info depth 2 score cp 10 nodes 90 pv d2d4'));
   assert.deepEqual(short.lines.map((l) => `${l.depth}:${l.pv[0]}`), ['1:e2e4']);
+});
+
+test("the line of the move played: of any rank, even beyond those shown; the best's without one", () => {
+  const search = newSearch('play', 0, START);
+  for (const line of [
+    'info depth 2 multipv 1 score cp 30 nodes 90 pv e2e4 e7e5',
+    'info depth 2 multipv 2 score cp 10 nodes 90 pv d2d4',
+    'info depth 3 multipv 1 score cp 25 nodes 200 pv e2e4 e7e5 g1f3',
+    'info depth 3 multipv 2 score cp 5 nodes 200 pv g1f3',
+    'info depth 3 multipv 3 score cp -20 nodes 200 pv a2a3',
+    'info depth 4 multipv 1 score cp 99 lowerbound nodes 300 pv a2a3',
+  ]) {
+    takeInfo(search, parseInfo(line));
+  }
+  assert.deepEqual(search.lines.map((l) => l.pv[0]), ['e2e4'], 'one line shown');
+  assert.deepEqual(playedLine(search, 'a2a3').score, { cp: -20 });
+  assert.deepEqual(playedLine(search, 'd2d4').score, { cp: 10 });
+  assert.deepEqual(playedLine(search, 'h2h4').score, { cp: 25 });
 });
 
 test('arrows: one per line, the best green and the boldest, thinner by rank, legal ones only, one per square pair', () => {
