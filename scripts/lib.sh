@@ -233,10 +233,13 @@ SPEED_POSITIONS=(
 COMPARE_FAILURES=0
 
 # Line ends aside (a Windows program may end lines with CR LF), clock
-# readings aside, and the largest table and thread count the build can have
-# aside, the outputs must be the same.
+# readings aside, the largest table and thread count the build can have
+# aside, and the UCI_Chess960 option's line aside (so that builds from before
+# the option compare too; its default changes nothing else), the outputs
+# must be the same.
 normalize() {
-  tr -d '\r' | sed -E -e 's/\b(time|nps) [0-9]+/\1 _/g' \
+  tr -d '\r' | sed -E -e '/^option name UCI_Chess960 type check default false$/d' \
+    -e 's/\b(time|nps) [0-9]+/\1 _/g' \
     -e 's/^(option name (Hash|Threads) type spin default [0-9]+ min [0-9]+ max) [0-9]+$/\1 _/' \
     -e 's/^([^:]*([Tt]ime|[Nn]ps|[Ss]peed|[Ss]econd|MNPS)[^:]*): *[0-9.]+.*$/\1: _/'
 }

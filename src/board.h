@@ -18,6 +18,16 @@ inline constexpr int HALFMOVE_CLOCK_CAP = 9999;
 
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// One castling right's geometry, fixed when the position is set up, so that
+// the generator and make/unmake read the same squares for every start
+// placement (Chess960 included) without asking which it is.
+struct CastlingPath {
+  Square rookFrom;  // the rook this right castles with
+  Move move;        // the castle: the king from its square to the g- or c-file
+  Bitboard empty;   // squares the king and rook cross or land on, but for their own
+  Bitboard safe;    // squares the king crosses between its start and its target
+};
+
 struct Board {
   std::array<int, 64> mailbox;
   std::array<Bitboard, 3> colourBitboards;  // [2] is the sink indexed by EMPTY's colour
@@ -30,6 +40,16 @@ struct Board {
   std::uint64_t positionHash;
   int openingScore;
   int endgameScore;
+  // By right: WHITE_KINGSIDE, WHITE_QUEENSIDE, BLACK_KINGSIDE, BLACK_QUEENSIDE
+  // (see castlingIndex); meaningful only while its right is held.
+  std::array<CastlingPath, 4> castlingPaths;
+  // The rights a move from or to each square keeps: a castling king's or
+  // rook's start square takes the rights that piece stands for.
+  std::array<std::uint8_t, 64> castleMask;
+  // A Chess960 game: castles are written as the king taking its own rook, and
+  // rights by the rooks' files. Set for a castling king or rook off the
+  // standard squares, or when the caller asks for it.
+  bool chess960;
   std::array<std::uint64_t, KEY_HISTORY_SIZE> keyHistory;
   int historyLength;
   int pieceCount;

@@ -28,7 +28,7 @@ void printInfo(const SearchThread& thread, std::int64_t nodes, std::uint64_t tab
   if (length == 0) std::printf(" 0000");
   for (int i = 0; i < length; i++) {
     char text[6];
-    moveToString(text, line[i]);
+    moveToString(text, line[i], thread.request->board);
     std::printf(" %s", text);
   }
   std::printf("\n");

@@ -36,6 +36,7 @@ void printOptions() {
   // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
   std::printf("option name Ponder type check default false\n");
   std::printf("option name Move Overhead type spin default 0 min 0 max %d\n", MAX_MOVE_OVERHEAD_MS);
+  std::printf("option name UCI_Chess960 type check default false\n");
 }
 
 std::string setOption(std::string_view line) {
@@ -80,6 +81,11 @@ std::string setOption(std::string_view line) {
       return "setoption: Move Overhead takes a whole number of ms from 0 to " +
              std::to_string(MAX_MOVE_OVERHEAD_MS) + ", not '" + std::string(value) + "'";
     Options.moveOverheadMs = static_cast<int>(number);
+  } else if (key == "uci_chess960") {
+    const std::string flag = lowered(value);
+    if (flag != "true" && flag != "false")
+      return "setoption: UCI_Chess960 is true or false, not '" + std::string(value) + "'";
+    Options.chess960 = flag == "true";
   } else {
     return "setoption: no option named '" + shown + "'";
   }

@@ -7,6 +7,7 @@
 struct EngineOptions {
   int moveOverheadMs = 0;
   bool ponder = false;
+  bool chess960 = false;  // UCI_Chess960: castles as the king taking its rook
 };
 
 extern EngineOptions Options;

@@ -42,10 +42,16 @@ inline std::vector<Move> nonQuietMoves(const Board& board) {
   return moves;
 }
 
-inline std::string moveText(Move move) {
+// The move's text as board writes it; without a board, as a standard game does.
+inline std::string moveText(Move move, const Board& board) {
   char text[6];
-  moveToString(text, move);
+  moveToString(text, move, board);
   return text;
+}
+
+inline std::string moveText(Move move) {
+  static const std::unique_ptr<Board> standard = boardFromFen(START_FEN);
+  return moveText(move, *standard);
 }
 
 inline std::vector<std::string> moveTexts(const std::vector<Move>& moves) {

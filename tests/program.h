@@ -36,6 +36,7 @@ inline const std::string UCI_REPLY =
     "option name Clear Hash type button\n"
     "option name Ponder type check default false\n"
     "option name Move Overhead type spin default 0 min 0 max 5000\n"
+    "option name UCI_Chess960 type check default false\n"
     "uciok\n";
 
 struct ProgramRun {

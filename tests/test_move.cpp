@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "src/board.h"
-#include "src/castle.h"
 #include "src/fen.h"
 #include "src/move.h"
 #include "src/movegen.h"
@@ -120,10 +119,11 @@ TEST(MoveText, MoveToStringAndPrintMove) {
       {makeMove(63, 0), "h8a1"},
       {makeMove(12, 28), "e2e4"},
   };
+  const auto standard = boardFromFen(START_FEN);
   for (const Case& c : cases) {
     char out[8];
     std::fill(std::begin(out), std::end(out), '#');
-    moveToString(out, c.move);
+    moveToString(out, c.move, *standard);
     EXPECT_STREQ(out, c.text);
     const std::string printed = captureStdout([&] { printMove(c.move); });
     EXPECT_EQ(printed, std::string(c.text).substr(0, 4)) << "never a promotion letter, no newline";
