@@ -47,8 +47,8 @@ struct Board {
   // rook's start square takes the rights that piece stands for.
   std::array<std::uint8_t, 64> castleMask;
   // A Chess960 game: castles are written as the king taking its own rook, and
-  // rights by the rooks' files. Set for a castling king or rook off the
-  // standard squares, or when the caller asks for it.
+  // rights by the rooks' files. Set for rights named by file letters, for a
+  // castling king or rook off the standard squares, or when the caller asks.
   bool chess960;
   std::array<std::uint64_t, KEY_HISTORY_SIZE> keyHistory;
   int historyLength;

@@ -104,6 +104,7 @@ struct CastlingField {
   int rights = 0;
   std::array<Square, 2> king{};  // by colour, where it has a right
   std::array<Square, 4> rook{};  // by castlingIndex, where its right is granted
+  bool fileLetters = false;      // a right was named by its rook's file
 };
 
 // Reads a castling field: '-', or letters in Shredder form (the castling rooks'
@@ -170,19 +171,21 @@ const char* readCastlingField(std::string_view text, const std::array<int, 64>& 
       continue;
     }
     field.rights |= 1 << index;
+    field.fileLetters = field.fileLetters || (letter != 'k' && letter != 'q');
     field.king[colour] = home + kingFile;
     field.rook[index] = home + rookFile;
   }
   return problem;
 }
 
-// The castling paths and masks of the granted rights; a right whose king or
-// rook is off the standard squares makes the game a Chess960 one.
+// The castling paths and masks of the granted rights. Rights named by file
+// letters, or a king or rook off the standard squares, make the game a
+// Chess960 one.
 void setCastling(Board& board, const CastlingField& field) {
   board.castlingRights = field.rights;
   board.castlingPaths = {};
   board.castleMask.fill(ALL_CASTLING);
-  board.chess960 = false;
+  board.chess960 = field.fileLetters;
   for (int index = 0; index < 4; index++) {
     if (!(field.rights >> index & 1)) continue;
     const Colour colour = index >> 1;

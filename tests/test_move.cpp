@@ -47,7 +47,7 @@ testing::AssertionResult matchesFreshSetup(const Board& board) {
 // lets inspect look at it, takes the move back and checks that nothing else changed.
 template <typename Inspect>
 void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
-  SCOPED_TRACE(boardToFen(board) + " " + moveText(move));
+  SCOPED_TRACE(boardToFen(board) + " " + moveText(move, board));
   const auto before = std::make_unique<Board>(board);
   UndoRecord undo;
   applyMove(board, move, undo);
@@ -56,8 +56,10 @@ void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
   EXPECT_EQ(board.historyLength, before->historyLength + 1);
   EXPECT_EQ(board.keyHistory[before->historyLength], before->positionHash);
   // A capture (en passant too) or a pawn move restarts the clock; anything else advances it.
-  const bool resets = before->mailbox[moveTo(move)] != EMPTY || moveKind(move) == MOVE_ENPASSANT ||
-                      pieceType(before->mailbox[moveFrom(move)]) == PAWN;
+  // A Chess960 castle's king may land where its rook or it itself stood: no capture.
+  const bool captures = before->mailbox[moveTo(move)] != EMPTY && moveKind(move) != MOVE_CASTLE;
+  const bool resets =
+      captures || moveKind(move) == MOVE_ENPASSANT || pieceType(before->mailbox[moveFrom(move)]) == PAWN;
   EXPECT_EQ(board.halfmoveClock, resets ? 0 : before->halfmoveClock + 1);
   inspect(*before, board, undo);
   revertMove(board, move, undo);
@@ -242,6 +244,76 @@ TEST(MakeMove, CastlingRightsFollowKingsAndRooks) {
           EXPECT_EQ(after.castlingRights, c.rights) << c.fen << " " << c.move;
           EXPECT_EQ(after.castled[WHITE] + after.castled[BLACK], 0) << "a king's normal move is no castle";
         });
+  }
+}
+
+// Castles of Chess960 start placements, in king-takes-rook text: the king
+// and rook end on g1/f1 or c1/d1 whichever squares they came from, and unmake
+// restores them, also where one stays or they swap squares.
+TEST(MakeMove, Chess960Castling) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    int side, kingFrom, kingTo, rookFrom, rookTo, rights;
+  };
+  const Case cases[] = {
+      {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", "g1h1", WHITE, G1, G1, H1, F1, 12},  // the king stays
+      {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", "g1b1", WHITE, G1, C1, B1, D1, 12},
+      {"4k3/8/8/8/8/8/8/2RK1R2 w FC - 0 1", "d1f1", WHITE, D1, G1, F1, F1, 0},  // the rook stays
+      {"4k3/8/8/8/8/8/8/2RK1R2 w FC - 0 1", "d1c1", WHITE, D1, C1, C1, D1, 0},  // they swap
+      {"rk5r/8/8/8/8/8/8/RK5R b HAha - 0 1", "b8a8", BLACK, B8, C8, A8, D8, 3},
+      {"rk5r/8/8/8/8/8/8/RK5R b HAha - 0 1", "b8h8", BLACK, B8, G8, H8, F8, 3},
+      {"5rkr/8/8/8/8/8/8/4K3 b hf - 0 1", "g8f8", BLACK, G8, C8, F8, D8, 0},
+  };
+  for (const Case& c : cases) {
+    auto board = boardFromFen(c.fen);
+    const Move move = mustFind(*board, c.move);
+    EXPECT_EQ(moveKind(move), MOVE_CASTLE) << c.move;
+    EXPECT_EQ(move, makeMove(c.kingFrom, c.kingTo, MOVE_CASTLE)) << c.move;
+    makeCheckAndTakeBack(*board, move, [&](const Board& before, const Board& after, const UndoRecord&) {
+      EXPECT_EQ(after.castled[c.side], 1);
+      for (int s = 0; s < 64; s++) {
+        const int expected = s == c.kingTo                        ? makePiece(KING, c.side)
+                             : s == c.rookTo                      ? makePiece(ROOK, c.side)
+                             : s == c.kingFrom || s == c.rookFrom ? EMPTY
+                                                                  : before.mailbox[s];
+        EXPECT_EQ(after.mailbox[s], expected) << s;
+      }
+      EXPECT_EQ(after.castlingRights, c.rights);
+      EXPECT_EQ(after.pieceCount, before.pieceCount);
+    });
+  }
+}
+
+// A Chess960 right goes with its own king's and rook's squares, wherever they
+// stand: a rook captured on its start square takes its right, on either side.
+TEST(MakeMove, Chess960CastlingRightsFollowKingsAndRooks) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    int rights;
+  };
+  const Case cases[] = {
+      {"1r3k1r/8/8/4B3/4b3/8/8/1R3K1R w HBhb - 0 1", "e5b8", 7},   // black's queenside rook
+      {"1r3k1r/8/8/4B3/4b3/8/8/1R3K1R w HBhb - 0 1", "e5h8", 11},  // and its kingside one
+      {"1r3k1r/8/8/4B3/4b3/8/8/1R3K1R b HBhb - 0 1", "e4b1", 13},
+      {"1r3k1r/8/8/4B3/4b3/8/8/1R3K1R b HBhb - 0 1", "e4h1", 14},
+      {"1r3k1r/8/8/8/8/8/8/1R3K1R w HBhb - 0 1", "b1a1", 13},
+      {"1r3k1r/8/8/8/8/8/8/1R3K1R w HBhb - 0 1", "h1g1", 14},
+      {"1r3k1r/8/8/8/8/8/8/1R3K1R w HBhb - 0 1", "f1e1", 12},
+      {"1r3k1r/8/8/8/8/8/8/1R3K1R b HBhb - 0 1", "f8g7", 3},
+      // Rooks that castle with no right, moving or taken, keep every right.
+      {"r4k1r/8/8/8/8/8/8/1RR2KR1 w GBha - 0 1", "c1c2", 15},
+      {"1rkr1r2/1N6/8/8/8/8/8/1R2K2R w HBfb - 0 1", "b7d8", 15},
+      // A promotion that takes a castling rook.
+      {"1r3k1r/6P1/8/8/8/8/8/1R3K1R w HBhb - 0 1", "g7h8q", 11},
+  };
+  for (const Case& c : cases) {
+    auto board = boardFromFen(c.fen);
+    makeCheckAndTakeBack(*board, mustFind(*board, c.move),
+                         [&](const Board&, const Board& after, const UndoRecord&) {
+                           EXPECT_EQ(after.castlingRights, c.rights) << c.fen << " " << c.move;
+                         });
   }
 }
 
