@@ -229,8 +229,8 @@ TEST(Protocol, Chess960MoveText) {
       {on + "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1h1\ngo depth 2 searchmoves f6e4\n",
        "bestmove f6e4", " pv f6e4 "},
       // Without the option: the standard castles, and Shredder letters still tell.
-      {"position fen " + std::string(CASTLING_CORNERS) + "\ngo depth 2 searchmoves e1g1\n", "bestmove e1g1 ponder",
-       " pv e1g1 "},
+      {"position fen " + std::string(CASTLING_CORNERS) + "\ngo depth 2 searchmoves e1g1\n",
+       "bestmove e1g1 ponder", " pv e1g1 "},
       {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1\ngo depth 2 searchmoves f6e4\n",
        "bestmove f6e4", " pv f6e4 "},
       {"position fen 6kr/7p/7B/8/8/8/8/K4R2 w h - 0 1\ngo depth 4 searchmoves a1b1\n",
