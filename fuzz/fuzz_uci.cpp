@@ -29,7 +29,7 @@
 #include "src/notation.h"
 #include "src/perft.h"
 #include "src/position.h"
-#include "src/search.h"
+#include "src/rootsearch.h"
 #include "src/transposition.h"
 #include "src/uci.h"
 

@@ -10,7 +10,8 @@
 #include "fen.h"
 #include "notation.h"
 #include "position.h"
-#include "search.h"
+#include "rootsearch.h"
+#include "threads.h"
 #include "transposition.h"
 #include "version.h"
 

@@ -18,7 +18,8 @@
 #include "pawntable.h"
 #include "perft.h"
 #include "position.h"
-#include "search.h"
+#include "rootsearch.h"
+#include "threads.h"
 #include "usage.h"
 #include "version.h"
 

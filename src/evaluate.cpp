@@ -349,11 +349,6 @@ void evaluatePawns(int& opening, int& endgame, const Board& board) {
   evaluatePawnsImpl<false>(opening, endgame, board, nullptr);
 }
 
-void evaluatePieces(int& opening, int& endgame, const Board& board, int& knights, int& bishops, int& rooks,
-                    int& queens) {
-  evaluatePiecesImpl<false>(opening, endgame, board, knights, bishops, rooks, queens, nullptr);
-}
-
 int evaluateBoard(const Board& board, PawnTable& pawnTable) {
   return evaluateBoardImpl<false>(board, pawnTable, nullptr);
 }

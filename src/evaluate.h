@@ -83,10 +83,6 @@ struct EvalTrace {
 // Adds White's pawn-structure score minus Black's to the accumulators.
 void evaluatePawns(int& opening, int& endgame, const Board& board);
 
-// Adds White's piece terms minus Black's; counts the non-pawn pieces of both sides.
-void evaluatePieces(int& opening, int& endgame, const Board& board, int& knights, int& bishops, int& rooks,
-                    int& queens);
-
 // Static score from the side to move's point of view. Allocates nothing.
 [[nodiscard]] int evaluateBoard(const Board& board, PawnTable& pawnTable);
 

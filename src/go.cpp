@@ -10,7 +10,7 @@
 #include "notation.h"
 #include "options.h"
 #include "position.h"
-#include "search.h"
+#include "rootsearch.h"
 #include "timecontrol.h"
 
 namespace {

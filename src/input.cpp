@@ -27,6 +27,7 @@ struct LineQueue {
   std::deque<std::string> lines;
   bool ended = false;
   bool started = false;
+  bool quit = false;  // quit was taken: every later line goes unread
   // Counts lines and the end as they come; a waiting search wakes when it
   // differs from what it last saw.
   unsigned long arrivals = 0;
@@ -41,6 +42,7 @@ LineQueue& Queue = *new LineQueue;
 void push(std::string&& line) {
   {
     const std::lock_guard lock(Queue.mutex);
+    if (Queue.quit) return;
     Queue.lines.push_back(std::move(line));
     Queue.arrivals++;
   }
@@ -139,12 +141,16 @@ SearchSignals takeSearchSignals() {
   InputArrived.store(false, std::memory_order_relaxed);
   Queue.seenArrivals = Queue.arrivals;
   signals.inputEnded = Queue.ended;
+  signals.quit = Queue.quit;
   bool beforeNextGo = true;
   for (auto it = Queue.lines.begin(); it != Queue.lines.end();) {
     const std::string_view word = commandWord(*it);
     bool taken = true;
     if (word == "quit") {
-      signals.quit = true;
+      // Nothing after quit is answered.
+      signals.quit = Queue.quit = true;
+      Queue.lines.erase(it, Queue.lines.end());
+      break;
     } else if (beforeNextGo && word == "isready") {
       signals.readyRequests++;
     } else if (beforeNextGo && word == "stop") {

@@ -30,8 +30,8 @@ struct SearchSignals {
 };
 
 // Takes isready, stop and ponderhit out of the waiting lines up to the next
-// go (which belongs to the next search), and quit from anywhere; the other
-// lines keep their place for the loop.
+// go (which belongs to the next search), and quit from anywhere, with every
+// line after it; the other lines keep their place for the loop.
 [[nodiscard]] SearchSignals takeSearchSignals();
 
 // Blocks until a line arrives or the input ends, if neither happened since

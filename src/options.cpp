@@ -1,17 +1,87 @@
 #include "options.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <string>
 
-#include "search.h"
+#include "rootsearch.h"
+#include "threads.h"
 #include "transposition.h"
 
 EngineOptions Options;
 
 namespace {
+
+enum class OptionType { Spin, Check, Button, String };
+
+// A spin's number, a check's 0 or 1, a string's text; nothing for a button.
+struct OptionValue {
+  long long number = 0;
+  std::string_view text;
+};
+
+// One option: how the uci reply shows it, what setoption accepts, and what
+// it sets. apply returns an empty string or why nothing changed.
+struct OptionSpec {
+  std::string_view name;
+  OptionType type;
+  long long defaultValue = 0;  // a spin's number or a check's 0 or 1
+  long long min = 0;
+  long long max = 0;
+  std::string_view unit;  // of a spin's number, for the reason a value is refused
+  std::string (*apply)(const OptionValue& value) = nullptr;
+};
+
+[[nodiscard]] std::string applyHash(const OptionValue& value) {
+  const auto mib = static_cast<std::size_t>(value.number);
+  // A table made already changes now, so a size that cannot be had is said at once.
+  if (Table.buckets != nullptr && !resizeTranspositionTable(Table, mib))
+    return "setoption: cannot allocate a " + std::to_string(mib) + " MiB table; it keeps " +
+           std::to_string(transpositionTableMib(Table)) + " MiB";
+  Options.hashMib = mib;
+  return {};
+}
+
+[[nodiscard]] std::string applyThreads(const OptionValue& value) {
+  if (!setSearchThreadCount(static_cast<int>(value.number)))
+    return "setoption: cannot start " + std::to_string(value.number) + " search threads; it has " +
+           std::to_string(searchThreadCount());
+  return {};
+}
+
+[[nodiscard]] std::string applyClearHash(const OptionValue&) {
+  clearSearchMemory();
+  return {};
+}
+
+[[nodiscard]] std::string applyPonder(const OptionValue& value) {
+  Options.ponder = value.number != 0;
+  return {};
+}
+
+[[nodiscard]] std::string applyMoveOverhead(const OptionValue& value) {
+  Options.moveOverheadMs = static_cast<int>(value.number);
+  return {};
+}
+
+[[nodiscard]] std::string applyChess960(const OptionValue& value) {
+  Options.chess960 = value.number != 0;
+  return {};
+}
+
+// Every option, in the order of the uci reply.
+constexpr std::array OPTIONS{
+    OptionSpec{"Hash", OptionType::Spin, TABLE_DEFAULT_MIB, TABLE_MIN_MIB, TABLE_MAX_MIB, "MiB", applyHash},
+    OptionSpec{"Threads", OptionType::Spin, 1, 1, MAX_SEARCH_THREADS, "", applyThreads},
+    OptionSpec{"Clear Hash", OptionType::Button, 0, 0, 0, "", applyClearHash},
+    // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
+    OptionSpec{"Ponder", OptionType::Check, 0, 0, 1, "", applyPonder},
+    OptionSpec{"Move Overhead", OptionType::Spin, 0, 0, MAX_MOVE_OVERHEAD_MS, "ms", applyMoveOverhead},
+    OptionSpec{"UCI_Chess960", OptionType::Check, 0, 0, 1, "", applyChess960},
+};
 
 [[nodiscard]] std::string lowered(std::string_view text) {
   std::string low(text);
@@ -26,17 +96,54 @@ namespace {
   return error == std::errc{} && rest == end && value >= min && value <= max;
 }
 
+// The value text read as the option's type, or why it cannot be.
+[[nodiscard]] std::string readValue(const OptionSpec& option, bool hasValue, std::string_view text,
+                                    OptionValue& value) {
+  const std::string name(option.name);
+  switch (option.type) {
+    case OptionType::Spin:
+      if (readSpin(text, option.min, option.max, value.number)) return {};
+      return "setoption: " + name + " takes a whole number" +
+             (option.unit.empty() ? "" : " of " + std::string(option.unit)) + " from " +
+             std::to_string(option.min) + " to " + std::to_string(option.max) + ", not '" +
+             std::string(text) + "'";
+    case OptionType::Check: {
+      const std::string flag = lowered(text);
+      value.number = flag == "true";
+      if (flag == "true" || flag == "false") return {};
+      return "setoption: " + name + " is true or false, not '" + std::string(text) + "'";
+    }
+    case OptionType::Button:
+      return hasValue ? "setoption: " + name + " is a button and takes no value" : std::string{};
+    case OptionType::String:
+      value.text = text;
+      return {};
+  }
+  return {};
+}
+
 }  // namespace
 
 void printOptions() {
-  std::printf("option name Hash type spin default %zu min %zu max %zu\n", TABLE_DEFAULT_MIB, TABLE_MIN_MIB,
-              TABLE_MAX_MIB);
-  std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_SEARCH_THREADS);
-  std::printf("option name Clear Hash type button\n");
-  // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
-  std::printf("option name Ponder type check default false\n");
-  std::printf("option name Move Overhead type spin default 0 min 0 max %d\n", MAX_MOVE_OVERHEAD_MS);
-  std::printf("option name UCI_Chess960 type check default false\n");
+  for (const OptionSpec& option : OPTIONS) {
+    const std::string name(option.name);
+    switch (option.type) {
+      case OptionType::Spin:
+        std::printf("option name %s type spin default %lld min %lld max %lld\n", name.c_str(),
+                    option.defaultValue, option.min, option.max);
+        break;
+      case OptionType::Check:
+        std::printf("option name %s type check default %s\n", name.c_str(),
+                    option.defaultValue != 0 ? "true" : "false");
+        break;
+      case OptionType::Button:
+        std::printf("option name %s type button\n", name.c_str());
+        break;
+      case OptionType::String:
+        std::printf("option name %s type string default <empty>\n", name.c_str());
+        break;
+    }
+  }
 }
 
 std::string setOption(std::string_view line) {
@@ -44,50 +151,28 @@ std::string setOption(std::string_view line) {
   const std::size_t nameAt = line.find(" name ");
   if (nameAt == std::string_view::npos) return "setoption: no name";
   std::string_view name = line.substr(nameAt + 6);
-  std::string_view value;
+  std::string_view text;
   bool hasValue = false;
   if (const std::size_t valueAt = name.find(" value");
       valueAt != std::string_view::npos && (valueAt + 6 == name.size() || name[valueAt + 6] == ' ')) {
     hasValue = true;
-    value = valueAt + 7 <= name.size() ? name.substr(valueAt + 7) : std::string_view{};
+    text = valueAt + 7 <= name.size() ? name.substr(valueAt + 7) : std::string_view{};
     name = name.substr(0, valueAt);
   }
   const std::string key = lowered(name);
-  const std::string shown(name);
-  long long number = 0;
-  if (key == "hash") {
-    if (!readSpin(value, static_cast<long long>(TABLE_MIN_MIB), static_cast<long long>(TABLE_MAX_MIB),
-                  number))
-      return "setoption: Hash takes a whole number of MiB from " + std::to_string(TABLE_MIN_MIB) + " to " +
-             std::to_string(TABLE_MAX_MIB) + ", not '" + std::string(value) + "'";
-    if (!resizeTranspositionTable(Table, static_cast<std::size_t>(number)))
-      return "setoption: cannot allocate a " + std::to_string(number) + " MiB table; it keeps " +
-             std::to_string(transpositionTableMib(Table)) + " MiB";
-  } else if (key == "threads") {
-    if (!readSpin(value, 1, MAX_SEARCH_THREADS, number))
-      return "setoption: Threads takes a whole number from 1 to " + std::to_string(MAX_SEARCH_THREADS) +
-             ", not '" + std::string(value) + "'";
-    (void)setSearchThreadCount(static_cast<int>(number));
-  } else if (key == "clear hash") {
-    if (hasValue) return "setoption: Clear Hash is a button and takes no value";
-    clearSearchMemory();
-  } else if (key == "ponder") {
-    const std::string flag = lowered(value);
-    if (flag != "true" && flag != "false")
-      return "setoption: Ponder is true or false, not '" + std::string(value) + "'";
-    Options.ponder = flag == "true";
-  } else if (key == "move overhead") {
-    if (!readSpin(value, 0, MAX_MOVE_OVERHEAD_MS, number))
-      return "setoption: Move Overhead takes a whole number of ms from 0 to " +
-             std::to_string(MAX_MOVE_OVERHEAD_MS) + ", not '" + std::string(value) + "'";
-    Options.moveOverheadMs = static_cast<int>(number);
-  } else if (key == "uci_chess960") {
-    const std::string flag = lowered(value);
-    if (flag != "true" && flag != "false")
-      return "setoption: UCI_Chess960 is true or false, not '" + std::string(value) + "'";
-    Options.chess960 = flag == "true";
-  } else {
-    return "setoption: no option named '" + shown + "'";
-  }
-  return {};
+  const auto option = std::find_if(OPTIONS.begin(), OPTIONS.end(),
+                                   [&](const OptionSpec& spec) { return lowered(spec.name) == key; });
+  if (option == OPTIONS.end()) return "setoption: no option named '" + std::string(name) + "'";
+  OptionValue value;
+  if (std::string problem = readValue(*option, hasValue, text, value); !problem.empty()) return problem;
+  return option->apply(value);
+}
+
+std::string makeTableIfNeeded() {
+  if (Table.buckets != nullptr || resizeTranspositionTable(Table, Options.hashMib)) return {};
+  if (Options.hashMib == TABLE_DEFAULT_MIB || !resizeTranspositionTable(Table, TABLE_DEFAULT_MIB)) return {};
+  const std::string problem = "cannot allocate a " + std::to_string(Options.hashMib) + " MiB table; it has " +
+                              std::to_string(TABLE_DEFAULT_MIB) + " MiB";
+  Options.hashMib = TABLE_DEFAULT_MIB;
+  return problem;
 }

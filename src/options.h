@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-// The settings a GUI sees in the uci reply and changes with setoption.
+// The settings a GUI sees in the uci reply and changes with setoption that
+// the engine reads later (the others act at once: Threads, Clear Hash).
 struct EngineOptions {
+  std::size_t hashMib = 128;  // the table's size, made when it is first needed
   int moveOverheadMs = 0;
   bool ponder = false;
   bool chess960 = false;  // UCI_Chess960: castles as the king taking its rook
@@ -21,3 +24,10 @@ void printOptions();
 // why it changed nothing (an unknown name, a bad value, a table that cannot
 // be had at that size).
 [[nodiscard]] std::string setOption(std::string_view line);
+
+// Makes the table at the size the options ask for, if it is not made yet:
+// GUIs send their options first, so the table's memory is taken at the first
+// isready, go or ucinewgame, never at start-up. A size that cannot be had
+// gives the default one and the returned reason; when neither can be had the
+// table stays unmade.
+[[nodiscard]] std::string makeTableIfNeeded();

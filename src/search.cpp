@@ -2,19 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cinttypes>
-#include <climits>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <thread>
-#include <vector>
 
-#include "clock.h"
 #include "evaluate.h"
-#include "info.h"
-#include "input.h"
 #include "move.h"
 #include "movegen.h"
 #include "ordering.h"
@@ -23,20 +12,6 @@
 
 namespace {
 
-// The engine's one search thread. Its killers carry from one search to the
-// next, so every search the protocol, bench and the tests run shares it.
-SearchThread MainThread;
-
-inline void updatePv(PrincipalVariation& pv, int height, Move move) {
-  auto& row = pv.moves[height];
-  const int childLength = pv.length[height + 1];
-  row[0] = move;
-  std::copy_n(pv.moves[height + 1].begin(), childLength, row.begin() + 1);
-  pv.length[height] = childLength + 1;
-}
-
-constexpr int ILLEGAL_ROOT_VALUE = -96000;
-constexpr std::int64_t FAIL_LOW_ROOT_OFFSET = 268435456;
 constexpr int FUTILITY_UNSET = -16000;
 
 // A path from the root makes at most MAX_PLY moves, one key each.
@@ -66,9 +41,49 @@ static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
   return value;
 }
 
-[[noreturn]] void failAllocation(const char* what) {
-  std::fprintf(stderr, "cannot allocate the %s\n", what);
-  std::exit(1);
+// Whether a stored result decides the node at once (the result in value).
+[[nodiscard]] inline bool tableCut(const TranspositionEntry& entry, int alpha, int beta, int height,
+                                   int& value) {
+  value = valueFromTable(entry.value, height);
+  switch (entry.kind()) {
+    case PVNODE:
+      return true;
+    case CUTNODE:
+      return std::max(alpha, value) >= beta;
+    case ALLNODE:
+      return alpha >= std::min(beta, value);
+    default:
+      return alpha >= beta;
+  }
+}
+
+// The side to move passes, and the other side's reduced search says whether
+// the position is still good enough to cut.
+[[nodiscard]] int nullMoveValue(SearchThread& thread, Board& board, int beta, int depth, int height) {
+  const int n = board.historyLength;
+  assert(n < KEY_HISTORY_SIZE);
+  // Passing is no capture or pawn move: the clock runs on as for any quiet move.
+  const int clock = board.halfmoveClock;
+  board.sideToMove = !board.sideToMove;
+  board.keyHistory[n] = NULL_MOVE_MARKER;
+  board.historyLength++;
+  board.halfmoveClock = std::min(clock + 1, HALFMOVE_CLOCK_CAP);
+  const int v = -alphaBetaSearch(thread, board, -beta, 1 - beta, depth - 4, height + 1, CUTNODE);
+  board.halfmoveClock = clock;
+  board.historyLength--;
+  board.sideToMove = !board.sideToMove;
+  return v;
+}
+
+// A PV node without a table move first searches two plies shallower, for the
+// move the table then holds.
+[[nodiscard]] Move shallowSearchMove(SearchThread& thread, Board& board, int alpha, int beta, int depth,
+                                     int height) {
+  const int v = alphaBetaSearch(thread, board, alpha, beta, depth - 2, height, PVNODE);
+  if (v <= alpha) (void)alphaBetaSearch(thread, board, -MATE_SCORE, beta, depth - 2, height, PVNODE);
+  const TranspositionEntry* entry = getTranspositionEntry(Table, board.positionHash, board.sideToMove);
+  thread.pv.length[height] = 0;  // the node's own moves make its line
+  return entry != nullptr ? entry->bestMove : 0;
 }
 
 }  // namespace
@@ -162,20 +177,8 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   const TranspositionEntry* entry = getTranspositionEntry(Table, board.positionHash, side);
   Move tableMove = entry != nullptr ? entry->bestMove : 0;
   if (entry != nullptr && nodeType != PVNODE && entry->depth >= depth) {
-    const int v = valueFromTable(entry->value, height);
-    switch (entry->kind()) {
-      case PVNODE:
-        return v;
-      case CUTNODE:
-        if (std::max(alpha, v) >= beta) return v;
-        break;
-      case ALLNODE:
-        if (alpha >= std::min(beta, v)) return v;
-        break;
-      default:
-        if (alpha >= beta) return v;
-        break;
-    }
+    int v;
+    if (tableCut(*entry, alpha, beta, height, v)) return v;
   }
 
   if (!extendedAtHorizon) checked = inCheck(board, side);
@@ -192,27 +195,13 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   const int n = board.historyLength;
   if (depth > 1 && nodeType != PVNODE && !checked && canDoNull(board) &&
       !(n > 0 && board.keyHistory[n - 1] == NULL_MOVE_MARKER) && staticEval >= beta) {
-    assert(n < KEY_HISTORY_SIZE);
-    // Passing is no capture or pawn move: the clock runs on as for any quiet move.
-    const int clock = board.halfmoveClock;
-    board.sideToMove = !board.sideToMove;
-    board.keyHistory[n] = NULL_MOVE_MARKER;
-    board.historyLength++;
-    board.halfmoveClock = std::min(clock + 1, HALFMOVE_CLOCK_CAP);
-    const int v = -alphaBetaSearch(thread, board, -beta, 1 - beta, depth - 4, height + 1, CUTNODE);
-    board.halfmoveClock = clock;
-    board.historyLength--;
-    board.sideToMove = !board.sideToMove;
+    const int v = nullMoveValue(thread, board, beta, depth, height);
     // A mate found after passing proves none for the side that must move.
     if (v >= beta) return v >= MATE_BOUND ? beta : v;
   }
 
   if (depth > 2 && tableMove == 0 && nodeType == PVNODE) {
-    const int v = alphaBetaSearch(thread, board, alpha, beta, depth - 2, height, PVNODE);
-    if (v <= alpha) (void)alphaBetaSearch(thread, board, -MATE_SCORE, beta, depth - 2, height, PVNODE);
-    entry = getTranspositionEntry(Table, board.positionHash, side);
-    tableMove = entry != nullptr ? entry->bestMove : 0;
-    thread.pv.length[height] = 0;  // the node's own moves make its line
+    tableMove = shallowSearchMove(thread, board, alpha, beta, depth, height);
   }
 
   Move moves[MAX_MOVES];
@@ -299,300 +288,4 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   thread.tableFills += storeTranspositionEntry(Table, depth, side, kind, valueToTable(best, height), bestMove,
                                                board.positionHash);
   return best;
-}
-
-// ---- root -------------------------------------------------------------------
-
-int rootSearch(SearchThread& thread, Board& board, RootMoveList& list, int alpha, int beta, int depth) {
-  if (list.size <= 0) return -INFINITE_SCORE;
-  int best = -INFINITE_SCORE;
-  int searched = 0;
-  UndoRecord undo;
-  for (int j = 0; j < list.size; j++) {
-    const Move m = list.moves[j];
-    const std::int64_t nodesBefore = thread.nodes;
-    applyMove(board, m, undo);
-    if (inCheck(board, !board.sideToMove)) {
-      revertMove(board, m, undo);
-      list.values[j] = ILLEGAL_ROOT_VALUE;
-      continue;
-    }
-    int v;
-    if (searched == 0) {
-      v = -alphaBetaSearch(thread, board, -beta, -alpha, depth - 1, 1, PVNODE);
-    } else {
-      v = -alphaBetaSearch(thread, board, -alpha - 1, -alpha, depth - 1, 1, CUTNODE);
-      if (v > alpha) v = -alphaBetaSearch(thread, board, -beta, -alpha, depth - 1, 1, PVNODE);
-    }
-    revertMove(board, m, undo);
-
-    if (v > alpha) {
-      list.values[j] = std::min(v, beta);
-    } else {
-      // Subtree size orders the fail-low moves; kept within int for very long searches.
-      const std::int64_t value = thread.nodes - nodesBefore - FAIL_LOW_ROOT_OFFSET;
-      list.values[j] = static_cast<int>(std::min<std::int64_t>(value, INT32_MAX));
-    }
-    if (v > best) {
-      best = v;
-      list.bestMove = m;
-      updatePv(thread.pv, 0, m);
-      if (v > alpha) alpha = v;
-    }
-    searched++;
-    if (alpha >= beta) break;
-  }
-  sortMoveList(list);
-  return best;
-}
-
-int aspirationWindow(SearchThread& thread, Board& board, RootMoveList& list, int depth, int previousScore) {
-  if (depth <= 4 || previousScore > 7999) {
-    return rootSearch(thread, board, list, -INFINITE_SCORE, INFINITE_SCORE, depth);
-  }
-  int window = 30;
-  for (int attempt = 0; attempt < 4; attempt++) {
-    const int lo = previousScore - window;
-    const int hi = previousScore + window;
-    const int r = rootSearch(thread, board, list, lo, hi, depth);
-    if (lo < r && r < hi) return r;
-    if (r > 8000) break;
-    window *= 2;
-  }
-  return rootSearch(thread, board, list, -INFINITE_SCORE, INFINITE_SCORE, depth);
-}
-
-SearchThread& searchThread() { return MainThread; }
-
-namespace {
-
-// ---- helper threads ---------------------------------------------------------
-// Helpers run the same iterative deepening on copies of the root, sharing
-// only the transposition table; what they store there is what they give.
-// They start with each search and stop before it answers: no helper
-// searches while the engine waits for input.
-
-struct Helper {
-  std::thread thread;
-  SearchThread state;
-  SearchRequest request;
-  int id = 0;
-  bool quit = false;
-};
-
-struct HelperPool {
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::condition_variable idle;
-  std::vector<Helper*> helpers;
-  unsigned long serial = 0;  // one more for each search they are to run
-  int running = 0;
-  std::atomic<bool> abort{false};
-};
-
-// Never destroyed: the process may exit with helpers waiting for work.
-HelperPool& Pool = *new HelperPool;
-
-void restrictRootMoves(RootMoveList& list, const SearchRequest& request);
-
-// Odd helpers search one ply deeper than the iteration count, so that the
-// threads spread over two depths instead of all repeating one.
-void helperSearch(Helper& helper) {
-  SearchThread& thread = helper.state;
-  SearchRequest& request = helper.request;
-  Board& board = request.board;
-  thread.nodes = 0;
-  thread.tableFills = 0;
-  thread.evaluatingPlayer = board.sideToMove;
-  if (!initializePawnTable(thread.pawnTable)) return;
-  thread.abort = &Pool.abort;
-  beginSearch(thread, request, true);
-  RootMoveList list{};
-  genAllMoves(board, list.moves.data(), list.size);
-  restrictRootMoves(list, request);
-  thread.historyGood.fill(1);
-  thread.historyTotal.fill(1);
-  int previousScore = 0;
-  for (int depth = 1 + (helper.id & 1); depth <= 31; depth++) {
-    thread.selDepth = 0;
-    const int score = aspirationWindow(thread, board, list, depth, previousScore);
-    if (thread.stop.cut) break;
-    previousScore = score;
-  }
-  thread.publishedNodes.store(thread.nodes, std::memory_order_relaxed);
-  thread.publishedFills.store(thread.tableFills, std::memory_order_relaxed);
-  destroyPawnTable(thread.pawnTable);
-}
-
-void helperMain(Helper* helper) {
-  unsigned long seen = 0;
-  for (;;) {
-    {
-      std::unique_lock lock(Pool.mutex);
-      Pool.wake.wait(lock, [&] { return helper->quit || Pool.serial != seen; });
-      if (helper->quit) return;
-      seen = Pool.serial;
-    }
-    helperSearch(*helper);
-    const std::lock_guard lock(Pool.mutex);
-    if (--Pool.running == 0) Pool.idle.notify_all();
-  }
-}
-
-void startHelpers(const SearchRequest& request) {
-  if (Pool.helpers.empty()) return;
-  const std::lock_guard lock(Pool.mutex);
-  for (Helper* helper : Pool.helpers) {
-    helper->request = request;
-    // Here, not in the helper: the first info line may come before it starts.
-    helper->state.publishedNodes.store(0, std::memory_order_relaxed);
-    helper->state.publishedFills.store(0, std::memory_order_relaxed);
-  }
-  Pool.abort.store(false);
-  Pool.running = static_cast<int>(Pool.helpers.size());
-  Pool.serial++;
-  Pool.wake.notify_all();
-}
-
-void stopHelpers() {
-  if (Pool.helpers.empty()) return;
-  Pool.abort.store(true);
-  std::unique_lock lock(Pool.mutex);
-  Pool.idle.wait(lock, [] { return Pool.running == 0; });
-}
-
-[[nodiscard]] std::int64_t helperNodes() {
-  std::int64_t nodes = 0;
-  for (const Helper* helper : Pool.helpers)
-    nodes += helper->state.publishedNodes.load(std::memory_order_relaxed);
-  return nodes;
-}
-
-[[nodiscard]] std::uint64_t helperFills() {
-  std::uint64_t fills = 0;
-  for (const Helper* helper : Pool.helpers)
-    fills += helper->state.publishedFills.load(std::memory_order_relaxed);
-  return fills;
-}
-
-}  // namespace
-
-int searchThreadCount() { return static_cast<int>(Pool.helpers.size()) + 1; }
-
-bool setSearchThreadCount(int count) {
-  if (count < 1 || count > MAX_SEARCH_THREADS) return false;
-  while (searchThreadCount() > count) {
-    Helper* helper = Pool.helpers.back();
-    {
-      const std::lock_guard lock(Pool.mutex);
-      helper->quit = true;
-      Pool.helpers.pop_back();
-    }
-    Pool.wake.notify_all();
-    helper->thread.join();
-    delete helper;
-  }
-  while (searchThreadCount() < count) {
-    auto* helper = new Helper;
-    helper->id = searchThreadCount();
-    helper->state.killers = {};
-    {
-      const std::lock_guard lock(Pool.mutex);
-      Pool.helpers.push_back(helper);
-    }
-    helper->thread = std::thread(helperMain, helper);
-  }
-  return true;
-}
-
-std::int64_t lastSearchNodes() { return MainThread.nodes + helperNodes(); }
-
-void clearSearchMemory() {
-  clearTranspositionTable(Table);
-  for (auto& row : MainThread.killers) row = {0, 0};
-  MainThread.historyGood.fill(1);
-  MainThread.historyTotal.fill(1);
-  for (Helper* helper : Pool.helpers) helper->state.killers = {};
-}
-
-namespace {
-
-[[nodiscard]] bool mateWithin(int score, int moves) { return score >= MATE_SCORE - (2 * moves - 1); }
-
-// Keeps the root moves that the go line named, in generation order.
-void restrictRootMoves(RootMoveList& list, const SearchRequest& request) {
-  if (request.searchMoveCount <= 0) return;
-  const Move* named = request.searchMoves.data();
-  const Move* namedEnd = named + request.searchMoveCount;
-  int kept = 0;
-  for (int i = 0; i < list.size; i++) {
-    if (std::find(named, namedEnd, list.moves[i]) != namedEnd) list.moves[kept++] = list.moves[i];
-  }
-  list.size = kept;
-}
-
-}  // namespace
-
-Move getBestMove(SearchRequest& request) {
-  SearchThread& thread = MainThread;
-  Board& board = request.board;
-  // Every path adds at most one key per ply, and heights stop at MAX_PLY.
-  assert(board.historyLength + SEARCH_HISTORY_ROOM <= KEY_HISTORY_SIZE);
-
-  thread.nodes = 0;
-  thread.tableFills = 0;
-  thread.evaluatingPlayer = board.sideToMove;
-  if (!ageTranspositionTable(Table)) failAllocation("transposition table");
-  if (!initializePawnTable(thread.pawnTable)) failAllocation("pawn table");
-  beginSearch(thread, request);
-  // A stop or isready may already wait behind the go line.
-  hearInput(thread);
-
-  RootMoveList list{};
-  genAllMoves(board, list.moves.data(), list.size);
-  restrictRootMoves(list, request);
-
-  thread.historyGood.fill(1);
-  thread.historyTotal.fill(1);
-  startHelpers(request);
-
-  int previousScore = 0;
-  // The last complete iteration's line: the answer when a later one is cut.
-  std::array<Move, MAX_PLY + 1> line{};
-  int lineLength = 0;
-  for (int depth = 1; depth <= 31; depth++) {
-    // The first iteration takes microseconds and must give an answer, so
-    // nothing cuts it. A later one that is cut short holds scores of
-    // unsearched moves: it is dropped, and the last complete one answers.
-    armStopTest(thread, depth > 1);
-    thread.selDepth = 0;
-    int score = aspirationWindow(thread, board, list, depth, previousScore);
-    if (thread.stop.cut) break;
-    previousScore = score;
-    lineLength = list.bestMove != 0 ? thread.pv.length[0] : 0;
-    std::copy_n(thread.pv.moves[0].begin(), lineLength, line.begin());
-    // No legal move at the root: checkmate, or stalemate, which is a draw.
-    if (list.bestMove == 0) score = inCheck(board, board.sideToMove) ? -MATE_SCORE : DRAW_SCORE;
-    printInfo(thread, thread.nodes + helperNodes(), Table.used + thread.tableFills + helperFills(), depth,
-              score, line.data(), lineLength);
-    if (InputArrived.load(std::memory_order_relaxed)) hearInput(thread);
-    if (thread.stop.stopRequested) break;
-    if (request.depthLimited && depth == request.depthLimit) break;
-    if (request.nodeLimit != 0 && thread.nodes >= request.nodeLimit) break;
-    if (request.mateLimit != 0 &&
-        (mateWithin(score, request.mateLimit) || depth >= 2 * request.mateLimit - 1))
-      break;
-    if (request.timed && !request.pondering) {
-      if (getRealTime() > request.hardEndTime) break;
-      if (getRealTime() > request.softEndTime) break;
-    }
-  }
-  armStopTest(thread, false);
-  stopHelpers();
-  Table.used = std::min(Table.used + thread.tableFills + helperFills(), std::uint64_t{Table.numBuckets} * 4);
-  waitForStop(thread);
-
-  destroyPawnTable(thread.pawnTable);
-  request.ponderMove = lineLength >= 2 ? line[1] : 0;
-  return lineLength >= 1 ? line[0] : 0;
 }

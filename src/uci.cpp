@@ -9,14 +9,26 @@
 #include "input.h"
 #include "options.h"
 #include "position.h"
-#include "search.h"
+#include "threads.h"
 #include "transposition.h"
 
 namespace {
 
 [[noreturn]] void exitProcess() {
   std::fflush(stdout);
+  // No search runs here, so the helpers can be ended.
+  (void)setSearchThreadCount(1);
   std::exit(1);
+}
+
+// The table is made on its first need; without one the engine cannot go on,
+// as a table that cannot be had at start-up once meant.
+[[nodiscard]] bool tableReady() {
+  const std::string problem = makeTableIfNeeded();
+  if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+  if (Table.buckets != nullptr) return true;
+  std::fputs("cannot allocate the transposition table\n", stderr);
+  return false;
 }
 
 }  // namespace
@@ -34,6 +46,7 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
     std::fflush(stdout);
   } else if (line.starts_with("debug")) {
   } else if (command == "isready") {
+    if (!tableReady()) return LineResult::Exit;
     std::printf("readyok\n");
     std::fflush(stdout);
   } else if (command == "setoption") {
@@ -41,6 +54,7 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
       std::fprintf(stderr, "%s\n", problem.c_str());
   } else if (command == "register") {
   } else if (command == "ucinewgame") {
+    if (!tableReady()) return LineResult::Exit;
     clearTranspositionTable(Table);
   } else if (line.starts_with("position")) {
     if (const std::string problem = setupPosition(request.board, line, Options.chess960); !problem.empty()) {
@@ -48,6 +62,7 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
       return LineResult::Exit;
     }
   } else if (line.starts_with("go")) {
+    if (!tableReady()) return LineResult::Exit;
     return goCommand(request, line);
   } else if (command == "stop") {
   } else if (command == "ponderhit") {
@@ -61,10 +76,6 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
 void uciLoop() {
   static SearchRequest request;
   initializeBoard(request.board, START_FEN);
-  if (!initializeTranspositionTable(Table, TABLE_KEY_SIZE)) {
-    std::fputs("cannot allocate the transposition table\n", stderr);
-    exitProcess();
-  }
   startInputThread();
   std::string line;
   while (takeInputLine(line)) {

@@ -10,7 +10,6 @@
 
 #include "fen.h"
 #include "magics.h"
-#include "search.h"
 #include "transposition.h"
 #include "uci.h"
 

@@ -26,6 +26,16 @@
 
 #include "src/transposition.h"
 
+// Sanitizer builds' engines hold memory of the sanitizer's beside their own,
+// so figures of the engine's memory hold only without one.
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNOCK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VARNOCK_SANITIZED 1
+#endif
+#endif
+
 // The engine's whole answer to "uci"; the largest table depends on the build.
 inline const std::string UCI_REPLY =
     "id name Varnock\nid author Brisendal\n"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ std::vector<std::string> legalMoves(const std::string& positionLine) {
   }
   return texts;
 }
+
+// A failure names the game, not the case's bytes.
+void PrintTo(const GameCase& game, std::ostream* out) { *out << game.name; }
 
 class SelfPlay : public ::testing::TestWithParam<GameCase> {};
 

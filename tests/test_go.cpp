@@ -10,7 +10,6 @@
 #include "go_helpers.h"
 #include "src/board.h"
 #include "src/go.h"
-#include "src/search.h"
 #include "src/timecontrol.h"
 #include "src/uci.h"
 #include "tests/program.h"
@@ -417,6 +416,8 @@ TEST(GoEndToEnd, TranspositionTableThatCannotBeAllocatedEndsWithStatusOne) {
 TEST(GoEndToEnd, PawnTableThatCannotBeAllocatedEndsWithStatusOne) {
   long ready = 0;
   {
+    // Lines short enough that the input thread allocates nothing for them,
+    // so that no other memory pool could take the pawn table below.
     EngineProcess engine;
     engine.send("isready");
     ASSERT_EQ(engine.readLine(), "readyok");
@@ -425,7 +426,8 @@ TEST(GoEndToEnd, PawnTableThatCannotBeAllocatedEndsWithStatusOne) {
   ASSERT_GT(ready, 128 * 1024);
   // Room for the transposition table, not for the 1 MiB pawn table as well.
   EngineProcess engine("ulimit -v " + std::to_string(ready + 512) + "; ");
-  engine.send("position startpos");
+  engine.send("isready");
+  ASSERT_EQ(engine.readLine(), "readyok");
   engine.send("go depth 1");
   EXPECT_EQ(engine.finish(), 1);
   EXPECT_EQ(engine.remainingOutput(), "");

@@ -12,7 +12,6 @@
 #include "src/board.h"
 #include "src/go.h"
 #include "src/position.h"
-#include "src/search.h"
 #include "src/timecontrol.h"
 #include "src/uci.h"
 #include "tests/go_helpers.h"
@@ -171,6 +170,43 @@ TEST(Options, HashSetsTheTableSize) {
   EXPECT_EQ(engine.finish(), 1);
   EXPECT_EQ(engine.errorOutput(), "");
 }
+
+// The table is made at the first isready, go or ucinewgame, at the size the
+// options asked for: a GUI that sets Hash first never has the default's
+// memory, peak or resident. A size that cannot be had gives the default.
+#if !defined(VARNOCK_SANITIZED)
+TEST(Options, TableMadeWhenFirstNeeded) {
+  struct Case {
+    const char* first;  // the first line that needs the table
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"isready", "readyok"}, {"ucinewgame\nisready", "readyok"}, {"go depth 3", "bestmove"}};
+  for (const Case& c : cases) {
+    EngineProcess engine;
+    engine.send("uci");
+    ASSERT_EQ(engine.readUntil("uciok").back(), "uciok");
+    EXPECT_LT(processMemoryKiB(engine.pid(), "VmRSS"), 32 * 1024) << "no table before it is needed";
+    engine.send("setoption name Hash value 8");
+    engine.send(c.first);
+    ASSERT_TRUE(engine.readUntil(c.answer).back().starts_with(c.answer)) << c.first;
+    const long rss = processMemoryKiB(engine.pid(), "VmRSS");
+    EXPECT_GT(rss, 8 * 1024) << c.first << ": the table's pages are written when it is made";
+    EXPECT_LT(rss, 40 * 1024) << c.first;
+    // The peak: the default table never existed.
+    EXPECT_LT(processMemoryKiB(engine.pid(), "VmHWM"), 40 * 1024) << c.first;
+    EXPECT_EQ(engine.finish(), 1);
+    EXPECT_EQ(engine.errorOutput(), "") << c.first;
+  }
+  // 300 MiB of address space: room for the default table, not for 1 GiB.
+  EngineProcess limited("ulimit -v 307200; ");
+  limited.send("setoption name Hash value 1024");
+  limited.send("isready");
+  EXPECT_EQ(limited.readLine(), "readyok");
+  EXPECT_EQ(limited.finish(), 1);
+  EXPECT_EQ(limited.errorOutput(), "cannot allocate a 1024 MiB table; it has 128 MiB\n");
+}
+#endif
 
 // After Clear Hash the next search is the one a fresh engine makes.
 TEST(Options, ClearHashForgetsEverySearch) {

@@ -151,6 +151,34 @@ TEST(Listening, QuitAndEndOfInputDuringASearch) {
   }
 }
 
+// Once quit is taken, no later line is answered, whether a search runs or
+// not and however closely the lines follow it; a line before it still is.
+TEST(Listening, NothingAnsweredAfterQuit) {
+  for (int round = 0; round < 40; round++) {
+    const bool searching = round % 2 == 0;
+    EngineProcess engine;
+    engine.send("position startpos");
+    if (searching) {
+      engine.send("go infinite");
+      awaitFirstInfo(engine);
+    } else {
+      engine.send("isready");
+      ASSERT_EQ(engine.readUntil("readyok").back(), "readyok");
+    }
+    // One write: the lines arrive together.
+    engine.send(round % 4 < 2 ? "quit\nisready\nuci\ngo depth 1" : "isready\nquit\nisready\ngo depth 1");
+    EXPECT_EQ(engine.finish(PROMPT_MS), 1) << round;
+    const std::string rest = engine.remainingOutput();
+    const std::string expected = round % 4 < 2 ? "" : "readyok\n";
+    if (searching) {
+      // The search's own info lines may still come before the quit is heard.
+      EXPECT_EQ(std::regex_replace(rest, std::regex("info [^\n]*\n"), ""), expected) << round << "\n" << rest;
+    } else {
+      EXPECT_EQ(rest, expected) << round;
+    }
+  }
+}
+
 // ponderhit turns a ponder search into the timed search its clock asks for,
 // counted from the ponderhit: no answer before it, one soon after it.
 TEST(Listening, PonderhitStartsTheClock) {

@@ -10,7 +10,7 @@
 #include "src/notation.h"
 #include "src/ordering.h"
 #include "src/psqt.h"
-#include "src/search.h"
+#include "src/rootsearch.h"
 #include "src/uci.h"
 
 namespace {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/go_helpers.h"
@@ -103,6 +106,62 @@ TEST(Threads, CountChangesBetweenSearches) {
   }
   EXPECT_EQ(engine.finish(), 1);
   EXPECT_EQ(engine.errorOutput(), "");
+}
+
+// The thread count changed at random between short searches of every kind,
+// with stop, quit and the end of the input ending engines on the way: every
+// go is answered and every engine ends. Threads come and go only between
+// searches, so a helper made after earlier searches must wait for the next.
+TEST(Threads, CountChangesAmongSearchesNeverHang) {
+  const int most = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+  std::mt19937 random(24);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* positions[] = {
+      "position startpos",
+      "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "position startpos moves e2e4 e7e5 g1f3",
+  };
+  int round = 0;
+  while (round < 500) {
+    EngineProcess engine;
+    std::string history;  // the counts this engine went through, for the message
+    for (int searches = 10 + pick(40); searches > 0 && round < 500; searches--, round++) {
+      const int choices[] = {1, 2, most, 1 + pick(most)};
+      const int threads = choices[pick(4)];
+      history += " " + std::to_string(threads);
+      engine.send("setoption name Threads value " + std::to_string(threads));
+      engine.send(positions[pick(3)]);
+      const std::string where = "round " + std::to_string(round) + ", threads" + history;
+      switch (pick(4)) {
+        case 0:
+          engine.send("go depth " + std::to_string(1 + pick(5)));
+          break;
+        case 1:
+          engine.send("go nodes " + std::to_string(500 + pick(5000)));
+          break;
+        case 2:
+          engine.send("go movetime " + std::to_string(1 + pick(15)));
+          break;
+        default:
+          engine.send("go infinite");
+          if (pick(2) == 0) engine.send("isready");
+          engine.send("stop");
+          break;
+      }
+      const std::vector<std::string> lines = engine.readUntil("bestmove", 30000);
+      ASSERT_TRUE(!lines.empty() && lines.back().starts_with("bestmove ")) << where;
+    }
+    // Ends: quit between searches, quit during one, or the end of the input.
+    const int end = pick(3);
+    if (end > 0) {
+      engine.send("setoption name Threads value " + std::to_string(1 + pick(most)));
+      if (end == 2) engine.send("go infinite");
+      engine.send("quit");
+    }
+    EXPECT_EQ(engine.finish(30000), 1) << "round " << round << ", threads" << history;
+    EXPECT_EQ(engine.remainingOutput().find("bestmove"), std::string::npos) << "round " << round;
+    EXPECT_EQ(engine.errorOutput(), "");
+  }
 }
 
 TEST(Threads, BenchWithThreads) {
