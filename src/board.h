@@ -40,8 +40,13 @@ struct Board {
   std::uint64_t positionHash;
   int openingScore;
   int endgameScore;
+  std::array<std::uint64_t, KEY_HISTORY_SIZE> keyHistory;
+  int historyLength;
+  int pieceCount;
+  std::array<int, 2> castled;
   // By right: WHITE_KINGSIDE, WHITE_QUEENSIDE, BLACK_KINGSIDE, BLACK_QUEENSIDE
-  // (see castlingIndex); meaningful only while its right is held.
+  // (see castlingIndex); set for each right the setup grants, and kept for the
+  // whole game.
   std::array<CastlingPath, 4> castlingPaths;
   // The rights a move from or to each square keeps: a castling king's or
   // rook's start square takes the rights that piece stands for.
@@ -50,10 +55,6 @@ struct Board {
   // rights by the rooks' files. Set for rights named by file letters, for a
   // castling king or rook off the standard squares, or when the caller asks.
   bool chess960;
-  std::array<std::uint64_t, KEY_HISTORY_SIZE> keyHistory;
-  int historyLength;
-  int pieceCount;
-  std::array<int, 2> castled;
 };
 
 void printBoard(const Board& board);
