@@ -27,7 +27,8 @@ struct CastleSquares {
 
 // Side's king and rook from their first squares to their second. Either may
 // stay, or land where the other stood: both leave before either arrives.
-inline void moveCastlers(Board& board, int side, int kingFrom, int kingTo, int rookFrom, int rookTo) {
+[[gnu::always_inline]] inline void moveCastlers(Board& board, int side, int kingFrom, int kingTo,
+                                                int rookFrom, int rookTo) {
   const Bitboard king = squareBit(kingFrom) ^ squareBit(kingTo);
   const Bitboard rook = squareBit(rookFrom) ^ squareBit(rookTo);
   board.colourBitboards[side] ^= king ^ rook;
@@ -41,7 +42,8 @@ inline void moveCastlers(Board& board, int side, int kingFrom, int kingTo, int r
 
 // Side's pawn from one square to the other, and capturedSquare left holding
 // captured: EMPTY when the capture is made, the pawn again when it is undone.
-inline void moveEnPassantPawns(Board& board, int side, int from, int to, int capturedSquare, int captured) {
+[[gnu::always_inline]] inline void moveEnPassantPawns(Board& board, int side, int from, int to,
+                                                      int capturedSquare, int captured) {
   const Bitboard capturedBit = squareBit(capturedSquare);
   const Bitboard moverBits = squareBit(from) | squareBit(to);
   board.colourBitboards[!side] ^= capturedBit;
@@ -54,8 +56,8 @@ inline void moveEnPassantPawns(Board& board, int side, int from, int to, int cap
 
 // A promotion's bitboards: side's pawn off from, the promoted piece on to in
 // place of captured (EMPTY, whose slots are the sinks, for none).
-inline void flipPromotionBits(Board& board, int side, int from, int to, PieceType promotedType,
-                              int captured) {
+[[gnu::always_inline]] inline void flipPromotionBits(Board& board, int side, int from, int to,
+                                                     PieceType promotedType, int captured) {
   const Bitboard toBit = squareBit(to);
   board.colourBitboards[side] ^= squareBit(from) | toBit;
   board.colourBitboards[pieceColour(captured)] ^= toBit;

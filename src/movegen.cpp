@@ -142,10 +142,10 @@ void generate(const Board& board, Move* moves, int& count) {
     if (!rights || !ownKings || count > MAX_MOVES - 2) return;
     if (squareIsAttacked(board, us, getLsbIndex(ownKings))) return;
     // The king's target is tested once the castle is made, as every king move is.
-    for (int index = castlingIndex(us, false); index <= castlingIndex(us, true); index++) {
-      const CastlingPath& path = board.castlingPaths[index];
-      if ((rights >> index & 1) && !(occupied & path.empty) && !anyAttacked(board, us, path.safe))
-        moves[count++] = path.move;
+    // Kingside first: its right's bit is the lower one.
+    for (int held = rights; held; held &= held - 1) {
+      const CastlingPath& path = board.castlingPaths[getLsbIndex(static_cast<Bitboard>(held))];
+      if (!(occupied & path.empty) && !anyAttacked(board, us, path.safe)) moves[count++] = path.move;
     }
   }
 }

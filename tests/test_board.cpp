@@ -378,8 +378,11 @@ TEST(Setup, CastlingFieldForms) {
     EXPECT_EQ(fenProblem(c.fen), nullptr);
     auto board = boardFromFen(c.fen);
     EXPECT_EQ(board->castlingRights, c.rights);
-    for (int index = 0; index < 4; index++)
-      if (c.rooks[index] != none) EXPECT_EQ(board->castlingPaths[index].rookFrom, c.rooks[index]) << index;
+    for (int index = 0; index < 4; index++) {
+      if (c.rooks[index] != none) {
+        EXPECT_EQ(board->castlingPaths[index].rookFrom, c.rooks[index]) << index;
+      }
+    }
     EXPECT_EQ(board->chess960, c.chess960);
     std::istringstream fields(boardToFen(*board));
     std::string placement, side, castling;
