@@ -261,8 +261,8 @@ TEST(Protocol, Chess960MoveTextRefusesTheOtherForm) {
       "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1h1",
       "position fen 4k3/8/8/8/8/8/8/4K2R w H - 0 1 moves e1g1",
       "position fen 4k3/8/8/8/8/8/8/1R2K3 w B - 0 1 moves e1c1",
-      "setoption name UCI_Chess960 value true\nposition fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1\n"
-      "go depth 1 searchmoves e1g1",
+      ("setoption name UCI_Chess960 value true\nposition fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1\n"
+       "go depth 1 searchmoves e1g1"),
   };
   for (const char* line : lines) {
     EXPECT_TRUE(refused(runLines(std::string(line) + "\nisready\n"))) << '"' << line << '"';
