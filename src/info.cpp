@@ -7,10 +7,11 @@
 
 #include "clock.h"
 #include "notation.h"
+#include "tablebase.h"
 #include "transposition.h"
 
-void printInfo(const SearchThread& thread, std::int64_t nodes, std::uint64_t tableUsed, int depth, int score,
-               const Move* line, int length) {
+void printInfo(const SearchThread& thread, std::int64_t nodes, std::uint64_t tableUsed, std::int64_t tbHits,
+               int depth, int score, const Move* line, int length) {
   const double elapsed = getRealTime() - thread.request->startTime;
   const int hashfull = tableHashfull(Table, tableUsed);
   const auto nps = static_cast<std::int64_t>(static_cast<double>(nodes) * 1000.0 / std::max(elapsed, 1.0));
@@ -23,8 +24,10 @@ void printInfo(const SearchThread& thread, std::int64_t nodes, std::uint64_t tab
   } else {
     std::snprintf(scoreText, sizeof(scoreText), "cp %d", score);
   }
-  std::printf("info depth %d seldepth %d score %s nodes %" PRId64 " nps %" PRId64 " hashfull %d time %d pv",
-              depth, thread.selDepth, scoreText, nodes, nps, hashfull, static_cast<int>(elapsed));
+  std::printf("info depth %d seldepth %d score %s nodes %" PRId64 " nps %" PRId64 " hashfull %d", depth,
+              thread.selDepth, scoreText, nodes, nps, hashfull);
+  if (Tablebases.largest > 0) std::printf(" tbhits %" PRId64, tbHits);
+  std::printf(" time %d pv", static_cast<int>(elapsed));
   if (length == 0) std::printf(" 0000");
   for (int i = 0; i < length; i++) {
     char text[6];

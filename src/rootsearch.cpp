@@ -12,6 +12,7 @@
 #include "movegen.h"
 #include "ordering.h"
 #include "search.h"
+#include "tablebase.h"
 #include "threads.h"
 #include "timecontrol.h"
 #include "transposition.h"
@@ -125,6 +126,7 @@ void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
   Board& board = request.board;
   thread.nodes = 0;
   thread.tableFills = 0;
+  thread.tbHits = 0;
   thread.evaluatingPlayer = board.sideToMove;
   if (!initializePawnTable(thread.pawnTable)) return;
   beginSearch(thread, request, true);
@@ -142,6 +144,7 @@ void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
   }
   thread.publishedNodes.store(thread.nodes, std::memory_order_relaxed);
   thread.publishedFills.store(thread.tableFills, std::memory_order_relaxed);
+  thread.publishedTbHits.store(thread.tbHits, std::memory_order_relaxed);
   destroyPawnTable(thread.pawnTable);
 }
 
@@ -165,6 +168,8 @@ Move getBestMove(SearchRequest& request) {
   RootMoveList list{};
   genAllMoves(board, list.moves.data(), list.size);
   restrictRootMoves(list, request);
+  thread.tbHits = 0;
+  const TablebaseRoot tablebaseRoot = rankRootMoves(thread, board, list);
 
   thread.historyGood.fill(1);
   thread.historyTotal.fill(1);
@@ -187,8 +192,10 @@ Move getBestMove(SearchRequest& request) {
     std::copy_n(thread.pv.moves[0].begin(), lineLength, line.begin());
     // No legal move at the root: checkmate, or stalemate, which is a draw.
     if (list.bestMove == 0) score = inCheck(board, board.sideToMove) ? -MATE_SCORE : DRAW_SCORE;
-    printInfo(thread, thread.nodes + helperNodes(), Table.used + thread.tableFills + helperFills(), depth,
-              score, line.data(), lineLength);
+    // The tables' result stands until the search finds a mate.
+    if (tablebaseRoot.ranked && std::abs(score) < MATE_BOUND) score = tablebaseRoot.score;
+    printInfo(thread, thread.nodes + helperNodes(), Table.used + thread.tableFills + helperFills(),
+              thread.tbHits + helperTbHits(), depth, score, line.data(), lineLength);
     if (InputArrived.load(std::memory_order_relaxed)) hearInput(thread);
     if (thread.stop.stopRequested) break;
     if (request.depthLimited && depth == request.depthLimit) break;

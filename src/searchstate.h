@@ -88,6 +88,7 @@ struct SearchThread {
   SearchRequest* request = nullptr;  // the running search's
   std::int64_t nodes = 0;
   std::uint64_t tableFills = 0;  // empty table slots this search's stores took
+  std::int64_t tbHits = 0;       // endgame table probes that answered
   int selDepth = 0;
   Colour evaluatingPlayer = WHITE;  // the root's side to move
   StopState stop;
@@ -102,4 +103,5 @@ struct SearchThread {
   const std::atomic<bool>* abort = nullptr;
   std::atomic<std::int64_t> publishedNodes{0};
   std::atomic<std::uint64_t> publishedFills{0};
+  std::atomic<std::int64_t> publishedTbHits{0};
 };

@@ -56,10 +56,28 @@ inline constexpr int MAX_CLOCK_INTERVAL = 256;
   return now >= end;
 }
 
+#if defined(__EMSCRIPTEN__)
+// A browser worker hears no line while it searches: the page raises a shared
+// flag instead (src/web.cpp), read every PAGE_POLL_INTERVAL tests, about a
+// millisecond apart.
+inline constexpr int PAGE_POLL_INTERVAL = 1024;
+inline int UntilPagePoll = PAGE_POLL_INTERVAL;
+[[nodiscard]] bool pageAskedToStop();
+#endif
+
 // The stop test of every node: an input line, the node count and the clock.
 [[nodiscard]] inline bool timeIsUp(SearchThread& thread) {
   StopState& stop = thread.stop;
   if (stop.cut) return true;
+#if defined(__EMSCRIPTEN__)
+  if (--UntilPagePoll <= 0) [[unlikely]] {
+    UntilPagePoll = PAGE_POLL_INTERVAL;
+    if (!stop.stopRequested && pageAskedToStop()) {
+      stop.stopRequested = true;
+      stop.watching = stop.armed;
+    }
+  }
+#endif
   // The input is the main thread's to hear; a helper only ever sees abort.
   if (InputArrived.load(std::memory_order_relaxed) && thread.abort == nullptr) [[unlikely]]
     hearInput(thread);

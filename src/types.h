@@ -103,6 +103,11 @@ inline constexpr int MATE_SCORE = 16000;
 inline constexpr int MATE_BOUND = MATE_SCORE - MAX_PLY;
 inline constexpr int INFINITE_SCORE = 32000;
 inline constexpr int DRAW_SCORE = 0;
+// An endgame table's win: above every evaluation, below every mate. Found at
+// height h in the search it scores TB_WIN_SCORE - h, so everything from
+// TB_WIN_BOUND up (and below MATE_BOUND) is a table's win.
+inline constexpr int TB_WIN_SCORE = MATE_BOUND - 1;
+inline constexpr int TB_WIN_BOUND = TB_WIN_SCORE - MAX_PLY;
 
 // Material by piece type; the two slots past the king read 0 for EMPTY's type.
 inline constexpr std::array<int, 8> PieceValues = {100, 325, 325, 505, 1000, 100, 0, 0};

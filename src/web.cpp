@@ -2,7 +2,8 @@
 // read, so instead of the loop reading standard input the worker hands over
 // one line at a time. Replies still go through standard output: the runtime
 // passes every finished line to the page as soon as it is flushed, so info
-// lines arrive while a search runs inside varnock_line.
+// lines arrive while a search runs inside varnock_line, and the page stops a
+// search through a flag in shared memory (pageAskedToStop).
 
 #include <emscripten/emscripten.h>
 
@@ -10,8 +11,16 @@
 
 #include "fen.h"
 #include "magics.h"
+#include "timecontrol.h"
 #include "transposition.h"
 #include "uci.h"
+
+// The page's stop flag: the worker's pageStopRequested (web/src/worker.js)
+// reads it from memory shared with the page. Without one (under Node, or a
+// page that cannot share memory) no search is stopped this way.
+EM_JS(int, readPageStopFlag, (), { return Module["pageStopRequested"] ? Module["pageStopRequested"]() : 0; });
+
+bool pageAskedToStop() { return readPageStopFlag() != 0; }
 
 namespace {
 

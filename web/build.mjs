@@ -23,7 +23,10 @@ copyFileSync(join(here, 'index.html'), join(outDir, 'index.html'));
 // The licences travel with the page: Varnock's, and those of the bundled libraries.
 if (existsSync(join(here, '..', 'LICENSE'))) copyFileSync(join(here, '..', 'LICENSE'), join(outDir, 'LICENSE'));
 mkdirSync(join(outDir, 'licenses'));
-for (const name of ['chessground', 'chess.js']) {
+for (const name of ['chessground', 'chess.js', 'coi-serviceworker']) {
   copyFileSync(join(here, 'node_modules', name, 'LICENSE'), join(outDir, 'licenses', `${name}.txt`));
 }
+// The service worker that makes the page cross-origin isolated: served as it
+// comes (a service worker must be a file of the page's own origin).
+copyFileSync(join(here, 'node_modules', 'coi-serviceworker', 'coi-serviceworker.min.js'), join(outDir, 'coi-serviceworker.js'));
 for (const file of ['varnock.js', 'varnock.wasm']) copyFileSync(join(engineDir, file), join(outDir, file));

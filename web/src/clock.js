@@ -12,9 +12,19 @@ export function parseControl(text) {
   return { base, increment };
 }
 
-export function newClock(control, turn, now) {
-  return { control, remaining: { w: control.base, b: control.base }, turn, since: now, flagged: null };
+// As on chess sites, no clock runs before each side has made its first move
+// (free: the moves still to come before the clocks start); since is null
+// while no clock runs (those first moves, a pause, the game's end).
+export function newClock(control, turn) {
+  return { control, remaining: { w: control.base, b: control.base }, turn, since: null, free: 2, flagged: null };
 }
+
+// A clock not running though the game goes on (after a reload): it runs again.
+export function resumeClock(clock, now) {
+  if (clock.since === null && !clock.flagged && clock.free === 0) clock.since = now;
+}
+
+export const clockRunning = (clock) => clock.since !== null && !clock.flagged;
 
 // What is left to the side now: the running side's time goes down as it thinks.
 export function remaining(clock, color, now) {
@@ -25,11 +35,18 @@ export function remaining(clock, color, now) {
 
 // The side to move has moved: its time is charged, it gains its increment,
 // and the other side's clock starts. Returns false when its flag had fallen.
+// A paused clock (since null) charges nothing.
 export function press(clock, now) {
   if (clock.flagged) return false;
   const color = clock.turn;
+  if (clock.free > 0) {
+    clock.free -= 1;
+    clock.turn = color === 'w' ? 'b' : 'w';
+    if (clock.free === 0) clock.since = now;
+    return true;
+  }
   const left = remaining(clock, color, now);
-  if (left <= 0) {
+  if (left <= 0 && clock.since !== null) {
     clock.remaining[color] = 0;
     clock.flagged = color;
     return false;
@@ -81,4 +98,11 @@ export function canMate(fen, color) {
   const theirs = placed.filter((c) => !own(c));
   if (mine.length === 0) return false;
   return !(mine.length === 1 && (mine[0] === 'n' || mine[0] === 'b') && theirs.length === 0);
+}
+
+// The PGN's TimeControl: seconds, and the increment after a plus ("300+2").
+export function timeControlTag(control) {
+  if (!control) return '-';
+  const seconds = (ms) => String(Math.round(ms / 10) / 100);
+  return control.increment ? `${seconds(control.base)}+${seconds(control.increment)}` : seconds(control.base);
 }

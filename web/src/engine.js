@@ -27,10 +27,22 @@ function bytes(response) {
 // One engine process: lines in, lines out. onLine(line) for every reply,
 // onExit(reason, line) when the engine has ended by itself. Lines sent
 // before the engine has loaded wait in the worker.
+//
+// canStop: the page is cross-origin isolated, so it shares a flag with the
+// worker that the engine's stop test reads: stop() ends the running search
+// (and any sent before it) while the engine and its table live on. Without
+// it the engine hears nothing while it searches, and the page must end the
+// worker instead. Each go is numbered; the flag holds the number of the last
+// search to stop, so a later go is never stopped by an earlier stop.
+export const canShareMemory = () => globalThis.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function';
+
 export class Engine {
   constructor(files, { onLine, onExit, onReady }) {
     this.worker = new Worker(files.url);
     this.alive = true;
+    this.searches = 0;
+    this.stopFlag = canShareMemory() ? new Int32Array(new SharedArrayBuffer(4)) : null;
+    this.canStop = this.stopFlag !== null;
     this.worker.onmessage = (event) => {
       if (!this.alive) return;
       const message = event.data;
@@ -47,11 +59,20 @@ export class Engine {
       this.terminate();
       onExit(event.message || 'the engine failed', '');
     };
-    this.worker.postMessage({ type: 'module', module: files.module });
+    this.worker.postMessage({ type: 'module', module: files.module, stopFlag: this.stopFlag });
   }
 
   send(line) {
-    if (this.alive) this.worker.postMessage({ type: 'line', line });
+    if (!this.alive) return;
+    const search = /^\s*go(\s|$)/.test(line) ? ++this.searches : undefined;
+    this.worker.postMessage({ type: 'line', line, search });
+  }
+
+  // Stops every search sent so far; false when this engine cannot.
+  stop() {
+    if (!this.canStop || !this.alive) return false;
+    Atomics.store(this.stopFlag, 0, this.searches);
+    return true;
   }
 
   terminate() {
@@ -60,7 +81,7 @@ export class Engine {
   }
 }
 
-// Reads an info line: depth, seldepth, score (cp from the side to move, or
+// Reads an info line: depth, seldepth, multipv (the line's rank), score (cp from the side to move, or
 // mate in moves; bound: 'lower' or 'upper' when the score is only a bound),
 // nodes, nps, time, hashfull and the line (every move after pv). Lines
 // without a depth (strings, currmove reports) give null.
@@ -68,7 +89,7 @@ export function parseInfo(line) {
   const tokens = line.trim().split(/\s+/);
   if (tokens[0] !== 'info') return null;
   const info = {};
-  const numbers = { depth: 'depth', seldepth: 'seldepth', nodes: 'nodes', nps: 'nps', time: 'time', hashfull: 'hashfull' };
+  const numbers = { depth: 'depth', seldepth: 'seldepth', multipv: 'multipv', nodes: 'nodes', nps: 'nps', time: 'time', hashfull: 'hashfull' };
   for (let i = 1; i < tokens.length; i++) {
     const token = tokens[i];
     if (token in numbers) {
@@ -129,10 +150,11 @@ export function formatScore(score, whiteToMove) {
   return `${pawns > 0 ? '+' : ''}${pawns.toFixed(2)}`;
 }
 
-// Pawns from White's view, clamped to ±limit; a mate sits at the edge.
+// Pawns from White's view, clamped to ±limit; a mate sits beyond, at
+// ±(limit + 1), in the graph's mate band.
 export function scorePawns(score, whiteToMove, limit) {
   const sign = whiteToMove ? 1 : -1;
   const plies = matePlies(score);
-  if (plies !== null) return sign * Math.sign(plies) * limit;
+  if (plies !== null) return sign * Math.sign(plies) * (limit + 1);
   return Math.max(-limit, Math.min(limit, (sign * score.cp) / 100));
 }

@@ -1,12 +1,14 @@
 // The evaluation graph: a score for each position of the game, in pawns from
-// White's view, clamped to ±limit (mates at the edge); White's advantage up.
-// evals[k] is the score of the position after k + 1 plies. A scale in pawns
-// on the left, a marker at the viewed position, and a click anywhere picks
-// the position under the pointer.
+// White's view, clamped to ±limit, with mates in a band beyond it (at
+// ±(limit + 1)); White's advantage up. evals[k] is the score of the position
+// after k + 1 plies. A scale in pawns on the left, a marker at the viewed
+// position, and a click anywhere picks the position under the pointer.
 const SVG = 'http://www.w3.org/2000/svg';
 const HEIGHT = 120;
 const LEFT = 26;
-const PAD = 6;
+const PAD = 4;
+// The mate band's half-height, in pawns, beyond the limit.
+const BAND = 1.5;
 
 function node(name, attributes, text) {
   const element = document.createElementNS(SVG, name);
@@ -16,48 +18,58 @@ function node(name, attributes, text) {
 }
 
 // Where things go for a graph of this width: x of a position (plies from the
-// start), y of a score, and the position nearest to an x.
+// start), y of a score (the mate band included), and the position nearest to an x.
 export function graphScale(width, plies, limit) {
   const span = Math.max(plies, 20);
   const right = width - PAD;
+  const extent = limit + BAND;
   const x = (ply) => LEFT + (ply / span) * (right - LEFT);
-  const y = (pawns) => HEIGHT / 2 - (pawns / limit) * (HEIGHT / 2 - PAD);
+  const y = (pawns) => HEIGHT / 2 - (pawns / extent) * (HEIGHT / 2 - PAD);
   const plyAt = (px) => Math.max(0, Math.min(plies, Math.round(((px - LEFT) / (right - LEFT)) * span)));
   return { x, y, plyAt };
 }
 
 // Draws the graph; viewed: plies of the position on the board. titles[k]
-// names the point of evals[k] (e.g. "12. Nf3 #3").
+// names the point of evals[k] (e.g. "12. Nf3 #3"). The whole graph is
+// drawn again only when its points or its size change; a step moves the
+// marker alone, so stepping costs the same in a long game.
 export function drawGraph(svg, { evals, titles, plies, viewed, limit, step }) {
   const width = Math.max(120, Math.round(svg.clientWidth || 300));
+  const key = `${width}|${plies}|${limit}|${evals.join(',')}|${titles.length}`;
+  if (svg.dataset.key !== key) {
+    svg.dataset.key = key;
+    drawAll(svg, { evals, titles, plies, limit, step, width });
+  }
+  markViewed(svg, viewed, graphScale(width, plies, limit));
+}
+
+function drawAll(svg, { evals, titles, plies, limit, step, width }) {
   svg.setAttribute('viewBox', `0 0 ${width} ${HEIGHT}`);
   const { x, y } = graphScale(width, plies, limit);
+  const top = y(limit + BAND);
+  const edge = y(limit + 0.5);
   const children = [
     node('rect', { x: LEFT, y: 0, width: width - LEFT, height: HEIGHT / 2, class: 'white-side' }),
     node('rect', { x: LEFT, y: HEIGHT / 2, width: width - LEFT, height: HEIGHT / 2, class: 'black-side' }),
+    // The mate bands: White's above, Black's below.
+    node('rect', { x: LEFT, y: top, width: width - LEFT, height: edge - top, class: 'mate-band' }),
+    node('rect', { x: LEFT, y: y(-limit - 0.5), width: width - LEFT, height: edge - top, class: 'mate-band' }),
   ];
-  for (let pawns = -limit; pawns <= limit; pawns += step) {
-    const edge = Math.abs(pawns) === limit;
+  children.push(node('text', { x: LEFT - 4, y: y(-limit - 1) + 3.5, class: 'scale' }, '#'));
+  for (let pawns = -limit + step; pawns < limit; pawns += step) {
     children.push(node('line', { x1: LEFT, y1: y(pawns), x2: width, y2: y(pawns), class: pawns === 0 ? 'axis' : 'grid' }));
-    const label = edge ? '#' : pawns > 0 ? `+${pawns}` : String(pawns).replace('-', '−');
+    const label = pawns > 0 ? `+${pawns}` : String(pawns).replace('-', '−');
     children.push(node('text', { x: LEFT - 4, y: y(pawns) + 3.5, class: 'scale' }, label));
   }
-  if (viewed > 0) {
-    children.push(node('line', { x1: x(viewed), y1: 0, x2: x(viewed), y2: HEIGHT, class: 'marker' }));
-  }
+  children.push(node('text', { x: LEFT - 4, y: y(limit + 1) + 3.5, class: 'scale' }, '#'));
+  children.push(node('line', { x1: -10, y1: 0, x2: -10, y2: HEIGHT, class: 'marker' }));
   const points = [];
   const dots = [];
   evals.forEach((pawns, k) => {
-    if (pawns === undefined) return;
+    if (pawns === undefined || pawns === null) return;
     const ply = k + 1;
     points.push(`${x(ply).toFixed(1)},${y(pawns).toFixed(1)}`);
-    const dot = node('circle', {
-      cx: x(ply).toFixed(1),
-      cy: y(pawns).toFixed(1),
-      r: ply === viewed ? 4 : 2.5,
-      class: ply === viewed ? 'point current' : 'point',
-      'data-ply': ply,
-    });
+    const dot = node('circle', { cx: x(ply).toFixed(1), cy: y(pawns).toFixed(1), r: 2.5, class: 'point', 'data-ply': ply });
     dot.append(node('title', {}, titles[k] || `${pawns > 0 ? '+' : ''}${pawns.toFixed(2)}`));
     dots.push(dot);
   });
@@ -65,5 +77,24 @@ export function drawGraph(svg, { evals, titles, plies, viewed, limit, step }) {
   children.push(...dots);
   svg.replaceChildren(...children);
   svg.dataset.points = String(points.length);
+  svg.dataset.viewed = '';
+}
+
+function markViewed(svg, viewed, { x }) {
+  if (svg.dataset.viewed === String(viewed)) return;
+  const marker = svg.querySelector('.marker');
+  marker.setAttribute('visibility', viewed > 0 ? 'visible' : 'hidden');
+  marker.setAttribute('x1', x(viewed).toFixed(1));
+  marker.setAttribute('x2', x(viewed).toFixed(1));
+  const old = svg.querySelector('.point.current');
+  if (old) {
+    old.classList.remove('current');
+    old.setAttribute('r', '2.5');
+  }
+  const dot = svg.querySelector(`.point[data-ply="${viewed}"]`);
+  if (dot) {
+    dot.classList.add('current');
+    dot.setAttribute('r', '4');
+  }
   svg.dataset.viewed = String(viewed);
 }

@@ -1,27 +1,65 @@
 // The page: a board to play Varnock on or to analyse with it, what it thinks,
-// the game's moves to step through, a clock.
+// the game's moves to step through, a clock. This file ties the parts
+// together: the game record (game.js), the clock (clock.js), the engine and
+// its searches (engine.js, analysis.js), PGN (pgn.js), what a reload keeps
+// (storage.js) and the layout (layout.js, movelist.js, graph.js).
 import { Chessground } from 'chessground';
-import { Chess, validateFen, DEFAULT_POSITION } from 'chess.js';
+import { validateFen } from 'chess.js';
 import { Engine, loadEngineFiles, parseInfo, parseBestMove, formatScore, scorePawns } from './engine.js';
+import { newSearch, takeInfo, bestLine, panelView, drawPanel, throttle } from './analysis.js';
+import {
+  COLOR_NAME,
+  newRecord,
+  plyCount,
+  fenAt,
+  chessAt,
+  playOn,
+  truncate,
+  positionAt,
+  positionCommand,
+  positionName,
+  findMove,
+  legalDests,
+  sanLine,
+  gameResult,
+  playerNames,
+  drawOffer,
+} from './game.js';
+import {
+  parseControl,
+  newClock,
+  remaining,
+  press,
+  checkFlag,
+  stopClock,
+  resumeClock,
+  clockRunning,
+  formatClock,
+  canMate,
+  timeControlTag,
+} from './clock.js';
+import { readPgn, gameSummary, writePgn } from './pgn.js';
+import { defaultSettings, snapshot, save, load } from './storage.js';
+import { isolate, ISOLATION_TEXT } from './isolation.js';
 import { drawGraph, graphScale } from './graph.js';
-import { parseControl, newClock, remaining, press, checkFlag, stopClock, formatClock, canMate } from './clock.js';
+import { drawMoveList } from './movelist.js';
 import { showPromotion, hidePromotion } from './promotion.js';
 import { setUpBoardSize, setUpTheme, applyTheme } from './layout.js';
 import './style.css';
 
 const $ = (id) => document.getElementById(id);
-const COLOR_NAME = { w: 'White', b: 'Black' };
 const MAX_DEPTH = 16;
 // Levels: a node budget each, so the same level plays the same move on any machine.
 const LEVEL_NODES = [200, 500, 1000, 2500, 5000, 10000, 25000, 50000, 100000, 250000, 500000, 1000000];
 const LOG_LINES = 400;
 const GRAPH_LIMIT = 6;
 const GRAPH_STEP = 2;
+// While the engine searches, the panel is drawn at most this often (ms).
+const PANEL_INTERVAL = 250;
 
 const state = {
-  // The game as played; the board may show an earlier position of it (viewPly).
-  game: new Chess(),
-  startFen: DEFAULT_POSITION,
+  record: newRecord(),
+  // The position on the board, when it is not the live one.
   viewPly: null,
   userColor: 'w',
   orientation: 'white',
@@ -31,7 +69,10 @@ const state = {
   // evals[k]: the score of the position after k + 1 plies (pawns, White's view).
   evals: [],
   titles: [],
-  // The running search: {kind: 'play' | 'analysis', plies, fen, latest, complete}.
+  // Searches sent to the engine and not yet answered (bestmove), oldest
+  // first: info lines belong to the first. A discarded one is no longer wanted.
+  searches: [],
+  // The search the page waits for, if any.
   search: null,
   // What the thinking panel shows: the running search or the last one.
   shown: null,
@@ -42,38 +83,27 @@ const state = {
   pendingSetup: null,
   pendingPromotion: null,
   clock: null,
-  flagged: null,
+  // How the game ended other than on the board: {flagged}, {resigned}, {agreed}.
+  ending: null,
+  // A clock game restored after a reload waits for Resume.
+  paused: false,
+  // Varnock's score after its last move, from its side (the draw offer's test).
+  engineScore: null,
+  settings: defaultSettings(),
+  isolation: 'unknown',
+  pgnGames: null,
 };
 
 const now = () => performance.now();
-
-// ---- positions -------------------------------------------------------------
-
-const livePlies = () => state.game.history().length;
+const livePlies = () => plyCount(state.record);
 const viewedPlies = () => state.viewPly ?? livePlies();
-
-// The game as it stood after the first `plies` moves.
-function gameAt(plies) {
-  if (plies >= livePlies()) return state.game;
-  const game = new Chess(state.startFen);
-  for (const move of state.game.history({ verbose: true }).slice(0, plies)) game.move(move);
-  return game;
-}
-
-function positionCommand(startFen, moves) {
-  const base = startFen === DEFAULT_POSITION ? 'position startpos' : `position fen ${startFen}`;
-  return moves.length ? `${base} moves ${moves.join(' ')}` : base;
-}
-
-function positionAt(plies) {
-  const moves = state.game.history({ verbose: true }).slice(0, plies).map((m) => m.lan);
-  return positionCommand(state.startFen, moves);
-}
+const canStop = () => state.engine?.canStop === true;
 
 // ---- the engine ------------------------------------------------------------
 
 function startEngine() {
   state.engine?.terminate();
+  state.searches = [];
   state.search = null;
   state.engineStarts += 1;
   document.body.dataset.engineStarts = String(state.engineStarts);
@@ -83,6 +113,7 @@ function startEngine() {
     onExit: (reason, line) => onEngineExit(engine, reason, line),
   });
   state.engine = engine;
+  document.body.dataset.stops = engine.canStop ? 'flag' : 'restart';
   send('uci');
   send('isready');
 }
@@ -95,19 +126,21 @@ function send(line) {
 function onEngineLine(engine, line) {
   if (engine !== state.engine) return;
   log(line);
+  if (line.startsWith('info ')) {
+    const info = parseInfo(line);
+    const target = state.searches[0];
+    if (info && target && !target.discard) onInfo(target, info);
+    return;
+  }
   if (line === 'uciok') {
     document.body.dataset.engine = 'ready';
   } else if (line === 'readyok') {
     if (state.pendingSetup) acceptSetup();
-  } else if (line.startsWith('info ')) {
-    const info = parseInfo(line);
-    if (info && state.search) onInfo(state.search, info);
-    return;
   } else if (line.startsWith('bestmove')) {
+    const search = state.searches.shift();
+    if (search && search === state.search) state.search = null;
     const best = parseBestMove(line);
-    const search = state.search;
-    state.search = null;
-    if (search?.kind === 'play' && best) onBestMove(best.move, search);
+    if (search && !search.discard && search.kind === 'play' && best) onBestMove(best.move, search);
   }
   update();
 }
@@ -130,34 +163,48 @@ function onEngineExit(engine, reason, line) {
   if (was === 'play' || (refused && !state.analysis)) think();
 }
 
+// No search wanted any more: with the shared flag the engine stops them and
+// lives on; without it, a fresh engine replaces it.
+function cancelSearches() {
+  if (state.searches.length === 0) {
+    state.search = null;
+    return;
+  }
+  for (const search of state.searches) search.discard = true;
+  state.search = null;
+  if (!state.engine.stop()) startEngine();
+}
+
 function searchCommand() {
   if (state.clock) {
     const t = (color) => Math.max(1, Math.round(remaining(state.clock, color, now())));
     const inc = state.clock.control.increment;
     return `go wtime ${t('w')} btime ${t('b')} winc ${inc} binc ${inc}`;
   }
-  if ($('mode').value === 'depth') return `go depth ${Number($('depth').value)}`;
-  if ($('mode').value === 'nodes') return `go nodes ${LEVEL_NODES[Number($('level').value) - 1]}`;
-  return `go movetime ${Number($('movetime').value)}`;
+  const s = state.settings;
+  if (s.mode === 'depth') return `go depth ${Number(s.depth)}`;
+  if (s.mode === 'nodes') return `go nodes ${LEVEL_NODES[Number(s.level) - 1] ?? LEVEL_NODES[5]}`;
+  return `go movetime ${Number(s.movetime) || 1000}`;
 }
 
-// A running search cannot be interrupted (the engine reads nothing while it
-// searches), so a new one on another position needs a fresh engine.
 function startSearch(kind) {
-  const plies = kind === 'play' ? livePlies() : viewedPlies();
-  const game = gameAt(plies);
+  const ply = kind === 'play' ? livePlies() : viewedPlies();
+  const fen = fenAt(state.record, ply);
   const running = state.search;
-  if (running?.kind === kind && running.plies === plies && running.fen === game.fen()) return;
-  if (running) startEngine();
-  state.search = { kind, plies, fen: game.fen(), latest: null, complete: null };
-  state.shown = state.search;
-  send(positionAt(plies));
+  if (running?.kind === kind && running.ply === ply && running.fen === fen) return;
+  cancelSearches();
+  const search = newSearch(kind, ply, fen);
+  state.searches.push(search);
+  state.search = search;
+  state.shown = search;
+  send(positionAt(state.record, ply));
   send(kind === 'play' ? searchCommand() : 'go infinite');
 }
 
 // Varnock's turn in a game: it searches and replies.
 function think() {
-  if (state.analysis || state.pendingSetup || gameOver() || state.game.turn() === state.userColor) return;
+  if (state.analysis || state.pendingSetup || state.paused || gameOver()) return;
+  if (state.record.chess.turn() === state.userColor) return;
   startSearch('play');
   update();
 }
@@ -167,94 +214,48 @@ function follow() {
   if (state.pendingSetup) return;
   if (!state.analysis) return think();
   if (state.analysisPaused) return;
-  if (gameAt(viewedPlies()).isGameOver()) {
-    if (state.search) startEngine();
-  } else {
-    startSearch('analysis');
-  }
+  if (chessAt(state.record, viewedPlies()).isGameOver()) cancelSearches();
+  else startSearch('analysis');
   update();
 }
 
 function onInfo(search, info) {
-  search.latest = info;
-  // A complete line: a score that is no bound, with its moves.
-  if (info.score && !info.score.bound && info.pv?.length) {
-    search.complete = info;
-    if (search.kind === 'analysis' && search.plies > 0) {
-      recordEval(search.plies, info.score, new Chess(search.fen).turn() === 'w');
-    }
+  const rank = takeInfo(search, info);
+  if (rank === 1 && search.kind === 'analysis' && search.ply > 0 && search.ply <= livePlies()) {
+    if (fenAt(state.record, search.ply) === search.fen) recordEval(search.ply, info.score, search.fen.split(' ')[1] === 'w');
   }
-  showInfo();
-  drawBoard();
-  drawGraphNow();
+  if (search !== state.shown) return;
+  // A search's first line is drawn at once (a step's answer); the rest are spaced.
+  if (rank === 1 && !search.drawn) {
+    search.drawn = true;
+    drawThinking();
+  } else panelSoon.request();
 }
 
-function recordEval(plies, score, whiteToMove) {
-  state.evals[plies - 1] = scorePawns(score, whiteToMove, GRAPH_LIMIT);
-  const move = state.game.history()[plies - 1];
-  state.titles[plies - 1] = `${moveNumberText(plies - 1)}${move ?? ''}: ${formatScore(score, whiteToMove)}`;
+function recordEval(ply, score, whiteToMove) {
+  state.evals[ply - 1] = scorePawns(score, whiteToMove, GRAPH_LIMIT);
+  state.titles[ply - 1] = `${positionName(state.record, ply)}: ${formatScore(score, whiteToMove)}`;
 }
 
 function onBestMove(text, search) {
-  const move = findMove(state.game, text);
+  const move = findMove(state.record.chess, text);
   if (!move) {
     notice(`Varnock answered "${text}", which is no legal move here.`);
     return;
   }
-  playMove(move);
-  const info = search.complete;
-  if (info?.score) recordEval(livePlies(), info.score, move.color === 'w');
+  if (!playMove(move, 'engine')) return;
+  const complete = bestLine(search);
+  if (complete?.score) {
+    recordEval(livePlies(), complete.score, move.color === 'w');
+    state.engineScore = complete.score;
+  }
   afterMove();
 }
 
 // ---- moves -----------------------------------------------------------------
 
-// The legal move of a coordinate text such as e2e4 or e7e8q; without a
-// promotion letter a promotion is taken as a queen's.
-function findMove(game, text) {
-  if (!/^[a-h][1-8][a-h][1-8][nbrq]?$/.test(text || '')) return null;
-  const from = text.slice(0, 2);
-  const to = text.slice(2, 4);
-  const promotion = text[4] || 'q';
-  return (
-    game.moves({ verbose: true }).find((m) => m.from === from && m.to === to && (!m.promotion || m.promotion === promotion)) ||
-    null
-  );
-}
-
-function legalDests(game) {
-  const dests = new Map();
-  for (const m of game.moves({ verbose: true })) {
-    if (!dests.has(m.from)) dests.set(m.from, []);
-    if (!dests.get(m.from).includes(m.to)) dests.get(m.from).push(m.to);
-  }
-  return dests;
-}
-
-// "12. " before White's move of a ply, "12… " before Black's.
-function moveNumberText(ply) {
-  const [, turn, , , , number] = state.startFen.split(' ');
-  const offset = turn === 'b' ? 1 : 0;
-  const full = (Number(number) || 1) + Math.floor((ply + offset) / 2);
-  return (ply + offset) % 2 === 0 ? `${full}. ` : `${full}… `;
-}
-
-// The line of a search as SAN with move numbers, as far as its moves are legal.
-function sanLine(fen, pv) {
-  const game = new Chess(fen);
-  const words = [];
-  for (const text of pv) {
-    const move = findMove(game, text);
-    if (!move) break;
-    const white = game.turn() === 'w';
-    if (white || words.length === 0) words.push(`${game.moveNumber()}${white ? '.' : '…'}`);
-    words.push(game.move(move).san);
-  }
-  return words.join(' ');
-}
-
 function onUserMove(from, to) {
-  const game = gameAt(viewedPlies());
+  const game = chessAt(state.record, viewedPlies());
   const candidates = game.moves({ verbose: true }).filter((m) => m.from === from && m.to === to);
   if (candidates.length === 0) return update();
   if (candidates.length > 1) {
@@ -279,24 +280,24 @@ function playUserMove(move) {
   // A move from an earlier position (analysis) starts a new line from there.
   const plies = viewedPlies();
   if (plies < livePlies()) {
-    state.game = gameAt(plies);
+    truncate(state.record, plies);
     state.evals.length = Math.min(state.evals.length, plies);
     state.titles.length = Math.min(state.titles.length, plies);
   }
   state.viewPly = null;
   state.analysisPaused = false;
-  if (!playMove(move)) return;
+  if (!playMove({ from: move.from, to: move.to, promotion: move.promotion }, 'player')) return;
   afterMove();
 }
 
 // Plays a move on the game; with a clock, the mover's clock stops.
-function playMove(move) {
-  if (state.clock && !press(state.clock, now())) {
+function playMove(move, by) {
+  if (state.clock && !state.analysis && !press(state.clock, now())) {
     onFlag(state.clock.flagged);
     return false;
   }
-  state.game.move(move);
-  if (state.clock && state.game.isGameOver()) stopClock(state.clock, now());
+  if (!playOn(state.record, move, by)) return false;
+  if (state.clock && gameOver()) stopClock(state.clock, now());
   return true;
 }
 
@@ -304,71 +305,54 @@ function afterMove() {
   positionChanged();
   update();
   if (!gameOver()) follow();
-  else if (state.search) startEngine();
+  else cancelSearches();
+  persist();
 }
 
 // ---- game state ------------------------------------------------------------
 
-function gameOver() {
-  return state.flagged !== null || state.game.isGameOver();
-}
-
-function gameResult() {
-  const g = state.game;
-  if (state.flagged) {
-    const loser = state.flagged;
-    const winner = loser === 'w' ? 'b' : 'w';
-    if (!canMate(g.fen(), winner)) {
-      return { text: `${COLOR_NAME[loser]}'s time is up, but ${COLOR_NAME[winner]} cannot mate: a draw.`, pgn: '1/2-1/2' };
-    }
-    return { text: `${COLOR_NAME[loser]}'s time is up: ${COLOR_NAME[winner]} wins.`, pgn: winner === 'w' ? '1-0' : '0-1' };
-  }
-  if (g.isCheckmate()) {
-    const winner = g.turn() === 'w' ? 'b' : 'w';
-    return { text: `Checkmate: ${COLOR_NAME[winner]} wins.`, pgn: winner === 'w' ? '1-0' : '0-1' };
-  }
-  if (g.isStalemate()) return { text: 'Draw by stalemate.', pgn: '1/2-1/2' };
-  if (g.isThreefoldRepetition()) return { text: 'Draw by threefold repetition.', pgn: '1/2-1/2' };
-  if (g.isInsufficientMaterial()) return { text: 'Draw: neither side can mate.', pgn: '1/2-1/2' };
-  if (g.isDrawByFiftyMoves()) return { text: 'Draw by the fifty-move rule.', pgn: '1/2-1/2' };
-  return null;
-}
+const gameOver = () => state.ending !== null || state.record.chess.isGameOver();
+const result = () => gameResult(state.record, state.ending, canMate);
+// A clock game under way: no analysis, no take-back.
+const clockGameOn = () => !!state.clock && !state.analysis && !gameOver();
 
 function clockControl() {
-  const value = $('clock-control').value;
-  if (!value) return null;
-  if (value !== 'custom') return parseControl(value);
-  return parseControl(`${$('clock-minutes').value}+${$('clock-increment').value}`);
+  const s = state.settings;
+  if (!s.clockControl) return null;
+  if (s.clockControl !== 'custom') return parseControl(s.clockControl);
+  return parseControl(`${s.clockMinutes}+${s.clockIncrement}`);
 }
 
-function newGame(fen = DEFAULT_POSITION, loaded = null) {
-  if (state.search) startEngine();
-  state.game = loaded ?? new Chess(fen);
-  state.startFen = fen;
+function newGame(fen, loaded = null) {
+  cancelSearches();
+  state.record = loaded ?? newRecord(fen);
   state.viewPly = null;
   state.evals = [];
   state.titles = [];
   state.shown = null;
-  state.flagged = null;
+  state.ending = null;
+  state.paused = false;
+  state.engineScore = null;
   state.analysisPaused = false;
   cancelPromotion();
   const control = state.analysis ? null : clockControl();
-  state.clock = control && !state.game.isGameOver() ? newClock(control, state.game.turn(), now()) : null;
+  state.clock = control && !state.record.chess.isGameOver() ? newClock(control, state.record.chess.turn()) : null;
   send('ucinewgame');
   afterMove();
 }
 
 function takeBack() {
   if (state.pendingSetup || state.clock) return;
-  if (state.search) startEngine();
+  cancelSearches();
   state.viewPly = null;
+  state.ending = null;
   if (state.analysis) {
-    state.game.undo();
+    truncate(state.record, livePlies() - 1);
   } else {
     // Back to the last position where it was the player's turn.
     do {
-      if (!state.game.undo()) break;
-    } while (state.game.turn() !== state.userColor && state.game.history().length > 0);
+      truncate(state.record, livePlies() - 1);
+    } while (state.record.chess.turn() !== state.userColor && livePlies() > 0);
   }
   state.evals.length = Math.min(state.evals.length, livePlies());
   state.titles.length = Math.min(state.titles.length, livePlies());
@@ -377,10 +361,10 @@ function takeBack() {
   afterMove();
 }
 
-// "Stop" cannot reach a search inside the engine: the worker is ended. In a
-// game the best move of the last finished depth is played (or a depth-1
-// search runs on the fresh engine when none has finished yet); analysis
-// keeps its last complete line on show.
+// Stop: in analysis the search stops and waits for Go on; in a game Varnock
+// plays the best move it has. With the shared flag the engine stops and
+// answers itself; without it the worker is ended, and the page plays the best
+// move of the last depth finished (or a fresh engine searches depth 1).
 function stopThinking() {
   const search = state.search;
   if (!search) {
@@ -391,19 +375,23 @@ function stopThinking() {
     }
     return;
   }
-  startEngine();
   if (search.kind === 'analysis') {
     state.analysisPaused = true;
+    if (!state.engine.stop()) startEngine();
     update();
     return;
   }
-  const move = findMove(state.game, search.complete?.pv?.[0]);
+  if (state.engine.stop()) return;
+  startEngine();
+  const move = findMove(state.record.chess, bestLine(search)?.pv?.[0]);
   if (move) {
-    onBestMove(search.complete.pv[0], search);
+    onBestMove(bestLine(search).pv[0], search);
   } else {
-    state.search = { ...search, latest: null, complete: null };
-    state.shown = state.search;
-    send(positionAt(livePlies()));
+    const again = { ...newSearch('play', search.ply, search.fen) };
+    state.searches.push(again);
+    state.search = again;
+    state.shown = again;
+    send(positionAt(state.record, livePlies()));
     send('go depth 1');
     update();
   }
@@ -411,24 +399,57 @@ function stopThinking() {
 
 function onFlag(color) {
   if (!state.clock) return;
-  state.flagged = color;
+  state.ending = { flagged: color };
   stopClock(state.clock, now());
-  if (state.search) startEngine();
+  cancelSearches();
   cancelPromotion();
   update();
+  persist();
+}
+
+function endGame(ending) {
+  if (state.analysis || gameOver()) return;
+  state.ending = ending;
+  if (state.clock) stopClock(state.clock, now());
+  cancelSearches();
+  cancelPromotion();
+  positionChanged();
+  update();
+  persist();
+}
+
+function offerDraw() {
+  if (state.analysis || gameOver() || state.paused) return;
+  const answer = drawOffer(state.record, state.engineScore);
+  if (answer.accept) endGame({ agreed: true });
+  notice(answer.text);
+}
+
+function resumeGame() {
+  if (!state.paused) return;
+  state.paused = false;
+  if (state.clock) resumeClock(state.clock, now());
+  update();
+  think();
+  persist();
 }
 
 function setAnalysis(on) {
+  if (on && clockGameOn()) {
+    $('analysis').checked = false;
+    notice('A game on the clock is under way: resign or offer a draw first, then analyse.');
+    return;
+  }
   state.analysis = on;
   state.analysisPaused = false;
-  if (state.search) startEngine();
+  state.paused = false;
+  cancelSearches();
   cancelPromotion();
-  if (on && state.clock) {
-    // Analysis ends a game on the clock: the clocks go.
-    state.clock = null;
-  }
+  // A finished clock game keeps its clocks on show until analysis starts.
+  if (on) state.clock = null;
   update();
   follow();
+  persist();
 }
 
 function goTo(plies) {
@@ -439,10 +460,11 @@ function goTo(plies) {
   cancelPromotion();
   positionChanged();
   update();
-  // Stepping through many positions (a key held down) starts one engine, for the last.
+  persist();
+  // Keys held down step through many positions: one search, for the last.
   if (state.analysis) {
     clearTimeout(goTo.timer);
-    goTo.timer = setTimeout(follow, 150);
+    goTo.timer = setTimeout(follow, canStop() ? 30 : 150);
   }
 }
 
@@ -455,11 +477,11 @@ function cancelPromotion() {
 // ---- set-ups ---------------------------------------------------------------
 
 // The engine has its own checks; a position counts once it has taken it.
-function proposeSetup(startFen, game, what) {
-  if (state.search) startEngine();
-  state.pendingSetup = { startFen, game, what };
+function proposeSetup(startFen, record, what) {
+  cancelSearches();
+  state.pendingSetup = { startFen, record, what };
   send('ucinewgame');
-  send(positionCommand(startFen, game.history({ verbose: true }).map((m) => m.lan)));
+  send(positionCommand(startFen, record.plies.map((p) => p.lan)));
   send('isready');
   update();
 }
@@ -471,34 +493,62 @@ function setupFromFen() {
     notice(`Not a usable FEN: ${check.error}`);
     return;
   }
-  proposeSetup(fen, new Chess(fen), 'FEN');
+  proposeSetup(fen, newRecord(fen), 'FEN');
+}
+
+function acceptSetup() {
+  const { startFen, record } = state.pendingSetup;
+  state.pendingSetup = null;
+  newGame(startFen, record);
 }
 
 function loadPgn() {
   const text = $('pgn-input').value.trim();
+  showGameList(null);
   if (!text) {
     notice('Paste a game in PGN first.');
     return;
   }
-  const parsed = new Chess();
-  try {
-    parsed.loadPgn(text);
-  } catch (error) {
-    notice(`Not a usable PGN: ${String(error.message || error).split('\n')[0]}`);
+  const read = readPgn(text);
+  if (read.error) {
+    notice(`Not a usable PGN: ${read.error}.`);
     return;
   }
-  const moves = parsed.history({ verbose: true });
-  const startFen = moves.length ? moves[0].before : parsed.fen();
-  // Replayed from its start, so that the moves are this game's own history.
-  const game = new Chess(startFen);
-  for (const move of moves) game.move(move);
-  proposeSetup(startFen, game, 'PGN');
+  if (read.games.length === 1) loadPgnGame(read.games[0]);
+  else {
+    showGameList(read.games);
+    notice(`The text holds ${read.games.length} games: choose one below.`);
+  }
 }
 
-function acceptSetup() {
-  const { startFen, game } = state.pendingSetup;
-  state.pendingSetup = null;
-  newGame(startFen, game);
+function loadPgnGame(game) {
+  if (game.error) {
+    notice(`Not a usable PGN: ${game.error}.`);
+    return;
+  }
+  const record = newRecord(game.startFen);
+  for (const move of game.moves) playOn(record, move.san, 'player');
+  proposeSetup(game.startFen, record, 'PGN');
+}
+
+function showGameList(games) {
+  state.pgnGames = games;
+  const list = $('pgn-games');
+  list.replaceChildren();
+  list.hidden = !games;
+  for (const [i, game] of (games ?? []).entries()) {
+    const item = document.createElement('li');
+    const choose = document.createElement('button');
+    choose.type = 'button';
+    choose.textContent = gameSummary(game, i);
+    choose.disabled = !!game.error;
+    choose.addEventListener('click', () => {
+      showGameList(null);
+      loadPgnGame(game);
+    });
+    item.append(choose);
+    list.append(item);
+  }
 }
 
 async function copyText(text, what) {
@@ -515,35 +565,97 @@ async function copyText(text, what) {
 }
 
 function pgnText() {
-  const g = state.game;
-  g.setHeader('Event', state.clock ? `Game on the clock (${$('clock-control').selectedOptions[0].text})` : 'Casual game');
-  g.setHeader('Site', 'Varnock in the browser');
-  g.setHeader('Date', new Date().toISOString().slice(0, 10).replaceAll('-', '.'));
-  g.setHeader('White', state.userColor === 'w' ? 'Player' : 'Varnock');
-  g.setHeader('Black', state.userColor === 'b' ? 'Player' : 'Varnock');
-  g.setHeader('Result', gameResult()?.pgn || '*');
-  if (state.flagged) g.setHeader('Termination', 'time forfeit');
-  return g.pgn();
+  const ended = result();
+  const names = playerNames(state.record, state.userColor);
+  const control = state.clock?.control;
+  const tags = {
+    Event: control ? `Game on the clock (${timeControlTag(control)})` : state.analysis ? 'Analysis' : 'Casual game',
+    Site: 'Varnock in the browser',
+    Date: new Date().toISOString().slice(0, 10).replaceAll('-', '.'),
+    Round: '-',
+    White: names.w,
+    Black: names.b,
+    Result: ended?.pgn || '*',
+    TimeControl: timeControlTag(control),
+    Termination: ended?.termination || 'unterminated',
+  };
+  return writePgn({ startFen: state.record.startFen, plies: state.record.plies, tags, result: ended?.pgn || '*' });
+}
+
+// ---- storage ---------------------------------------------------------------
+
+function persist() {
+  if (state.pendingSetup) return;
+  save(globalThis.localStorage, snapshot(state, state.settings, now()));
+}
+
+function restore() {
+  let kept = null;
+  try {
+    kept = load(globalThis.localStorage);
+  } catch {
+    kept = null;
+  }
+  if (!kept) return;
+  state.settings = kept.settings;
+  const game = kept.game;
+  if (!game) return;
+  Object.assign(state, {
+    record: game.record,
+    viewPly: game.viewPly,
+    userColor: game.userColor,
+    orientation: game.orientation,
+    analysis: game.analysis,
+    clock: game.analysis ? null : game.clock,
+    ending: game.ending,
+    evals: game.evals,
+    titles: game.titles,
+  });
+  // A clock game under way comes back paused: no time runs while the page was away.
+  state.paused = !!state.clock && !gameOver() && state.clock.free === 0;
 }
 
 // ---- drawing ---------------------------------------------------------------
 
 let board;
 
+// Whether the engine's moves are on show: a switch for analysis and one for
+// games; a game's is off by default against a limited level.
+function showLine() {
+  const s = state.settings;
+  if (state.analysis) return s.showLineAnalysis;
+  return s.showLineGame ?? !(s.mode === 'nodes' && !state.clock);
+}
+
+function arrowShapes() {
+  const plies = viewedPlies();
+  const shown = state.shown;
+  if (!shown || !showLine() || shown.fen !== fenAt(state.record, plies)) return [];
+  const game = chessAt(state.record, plies);
+  return shown.lines
+    .filter((line) => line && findMove(game, line.pv[0]))
+    .map((line, k) => ({ orig: line.pv[0].slice(0, 2), dest: line.pv[0].slice(2, 4), brush: k === 0 ? 'green' : 'paleGreen' }));
+}
+
+function drawArrows() {
+  const shapes = arrowShapes();
+  const key = shapes.map((s) => s.orig + s.dest).join(' ');
+  if (document.body.dataset.arrow !== (shapes[0] ? shapes[0].orig + shapes[0].dest : '') || drawArrows.key !== key) {
+    board.setAutoShapes(shapes);
+    drawArrows.key = key;
+    document.body.dataset.arrow = shapes[0] ? shapes[0].orig + shapes[0].dest : '';
+  }
+}
+
 function drawBoard() {
   const plies = viewedPlies();
-  const game = gameAt(plies);
+  const game = chessAt(state.record, plies);
   const live = plies === livePlies();
-  const free = !state.pendingPromotion && !state.pendingSetup && !game.isGameOver();
+  const free = !state.pendingPromotion && !state.pendingSetup && !game.isGameOver() && !state.paused;
   let color;
   if (state.analysis) color = free ? game.turn() : undefined;
   else if (live && free && !gameOver() && !state.search && game.turn() === state.userColor) color = state.userColor;
-  const history = game.history({ verbose: true });
-  const last = history[history.length - 1];
-  // The engine's best move, as an arrow, when the board shows its position.
-  const shown = state.shown;
-  const best = shown?.complete?.pv?.[0];
-  const arrow = best && shown.fen === game.fen() && findMove(game, best) ? best : '';
+  const last = state.record.plies[plies - 1];
   board.set({
     fen: game.fen(),
     orientation: state.orientation,
@@ -555,135 +667,113 @@ function drawBoard() {
       color: color === 'w' ? 'white' : color === 'b' ? 'black' : undefined,
       dests: color ? legalDests(game) : new Map(),
     },
-    drawable: { autoShapes: arrow ? [{ orig: arrow.slice(0, 2), dest: arrow.slice(2, 4), brush: 'green' }] : [] },
   });
-  document.body.dataset.arrow = arrow;
+  drawArrows.key = null;
+  drawArrows();
+}
+
+function statusText() {
+  const plies = viewedPlies();
+  const live = plies === livePlies();
+  const ended = result();
+  const viewing = live ? '' : `At ${positionName(state.record, plies)}; the game is at ${positionName(state.record, livePlies())} (→ or End). `;
+  if (state.pendingSetup) return 'Varnock is looking at the position…';
+  if (state.analysis) {
+    const shownGame = chessAt(state.record, plies);
+    const end = shownGame.isCheckmate() ? 'Checkmate.' : shownGame.isGameOver() ? 'The game is over here.' : '';
+    const idle = state.analysisPaused ? 'stopped; a move or Go on resumes it.' : 'finished.';
+    return `${viewing}Analysis: ${end || (state.search ? 'Varnock is analysing…' : idle)}`;
+  }
+  if (ended && live) return ended.text;
+  if (state.paused) return `${viewing}The game is paused, as the page was left: Resume starts the clocks again.`;
+  const check = live && state.record.chess.inCheck() ? 'Check. ' : '';
+  if (state.search) return `${check}${viewing}Varnock is thinking…`;
+  if (state.record.chess.turn() === state.userColor && !ended) {
+    return `${check}${viewing}${live ? `Your move (${COLOR_NAME[state.userColor]}).` : 'Your move waits.'}`;
+  }
+  return ended ? `${viewing}${ended.text}` : `${check}${viewing}Waiting for Varnock.`;
 }
 
 function update() {
-  const g = state.game;
   const plies = viewedPlies();
   const live = plies === livePlies();
   const over = gameOver();
-  const userTurn = !state.analysis && g.turn() === state.userColor && !state.search && !over;
+  const userTurn = !state.analysis && state.record.chess.turn() === state.userColor && !state.search && !over && !state.paused;
   drawBoard();
-
-  const result = gameResult();
-  let status;
-  const viewing = live ? '' : `Move ${plies} of ${livePlies()} on the board (→ or End: the game). `;
-  if (state.pendingSetup) status = 'Varnock is looking at the position…';
-  else if (state.analysis) {
-    const shownGame = gameAt(plies);
-    const end = shownGame.isCheckmate() ? 'Checkmate.' : shownGame.isGameOver() ? 'The game is over here.' : '';
-    const idle = state.analysisPaused ? 'stopped; a move or Go on resumes it.' : 'finished.';
-    status = `${viewing}Analysis: ${end || (state.search ? 'Varnock is analysing…' : idle)}`;
-  } else if (result && live) status = result.text;
-  else if (state.search) status = `${viewing}Varnock is thinking…`;
-  else if (userTurn) status = `${viewing}${live ? `Your move (${COLOR_NAME[state.userColor]}).` : 'Your move waits.'}`;
-  else status = result ? `${viewing}${result.text}` : `${viewing}Waiting for Varnock.`;
-  if (!state.analysis && !result && live && g.inCheck()) status = `Check. ${status}`;
-  $('status').textContent = status;
+  $('status').textContent = statusText();
   document.body.dataset.state = state.analysis
     ? state.search
       ? 'analysing'
       : 'analysis'
-    : result
+    : over
       ? 'over'
-      : state.search
-        ? 'thinking'
-        : userTurn
-          ? 'your-move'
-          : 'waiting';
+      : state.paused
+        ? 'paused'
+        : state.search
+          ? 'thinking'
+          : userTurn
+            ? 'your-move'
+            : 'waiting';
   document.body.dataset.view = String(plies);
 
   const searching = state.search !== null;
   $('indicator').classList.toggle('active', searching);
-  $('engine-state').textContent = searching
-    ? state.search.kind === 'analysis'
-      ? 'Varnock is analysing'
-      : 'Varnock is thinking'
-    : 'Varnock';
+  $('engine-state').textContent = searching ? (state.search.kind === 'analysis' ? 'Varnock is analysing' : 'Varnock is thinking') : 'Varnock';
   const stop = $('stop');
   const canResume = state.analysis && state.analysisPaused;
   stop.disabled = !searching && !canResume;
   stop.textContent = canResume && !searching ? 'Go on' : 'Stop';
   stop.title = state.analysis ? 'Stop or go on with the analysis' : 'Play the best move found so far';
+  const inGame = !state.analysis && !over && !state.pendingSetup;
+  $('resign').disabled = !inGame || livePlies() === 0;
+  $('offer-draw').disabled = !inGame || state.paused || livePlies() === 0;
+  $('resume').hidden = !state.paused;
   $('take-back').disabled = livePlies() === 0 || !!state.pendingSetup || !!state.clock;
-  $('custom-clock').hidden = $('clock-control').value !== 'custom';
-  $('strength').hidden = !!$('clock-control').value;
-  if (document.activeElement !== $('fen')) $('fen').value = gameAt(plies).fen();
+  const analysisBox = $('analysis');
+  analysisBox.checked = state.analysis;
+  analysisBox.disabled = clockGameOn();
+  analysisBox.closest('label').title = clockGameOn()
+    ? 'A game on the clock is under way: resign or offer a draw first'
+    : 'Varnock does not reply; it analyses the position on the board';
+  $('custom-clock').hidden = state.settings.clockControl !== 'custom';
+  $('strength').hidden = !!state.settings.clockControl;
+  $('show-line').checked = showLine();
+  if (document.activeElement !== $('fen')) $('fen').value = fenAt(state.record, plies);
   $('nav-start').disabled = plies === 0;
   $('nav-back').disabled = plies === 0;
   $('nav-forward').disabled = live;
   $('nav-live').disabled = live;
 
-  showInfo();
-  drawMoves();
+  drawThinking();
+  drawMoveList($('moves'), state.record, plies);
   drawClocks();
+}
+
+const panelElements = () => ({
+  depth: $('info-depth'),
+  score: $('info-score'),
+  nodes: $('info-nodes'),
+  speed: $('info-speed'),
+  best: $('info-best'),
+  lines: $('info-lines'),
+});
+
+// The thinking panel, its arrows and the graph: drawn with every change of
+// the page, and during a search at most every PANEL_INTERVAL ms.
+function drawThinking() {
+  panelSoon.cancel();
+  const shown = state.shown;
+  drawPanel(panelElements(), panelView(shown, { showLine: showLine(), sanLine }));
+  const plies = viewedPlies();
+  const here = shown && shown.fen === fenAt(state.record, plies);
+  const label = $('info-for');
+  const text = !shown ? '' : here ? `At ${positionName(state.record, shown.ply)}` : 'Another position than the board’s';
+  if (label.textContent !== text) label.textContent = text;
+  label.closest('.thinking').classList.toggle('elsewhere', !!shown && !here);
+  drawArrows();
   drawGraphNow();
 }
-
-function showInfo() {
-  const shown = state.shown;
-  const info = shown?.latest;
-  const complete = shown?.complete;
-  const whiteToMove = shown ? shown.fen.split(' ')[1] === 'w' : true;
-  const set = (id, text) => {
-    if ($(id).textContent !== text) $(id).textContent = text;
-  };
-  set('info-depth', info ? `${info.depth}${info.seldepth ? `/${info.seldepth}` : ''}` : '–');
-  set('info-score', complete?.score ? formatScore(complete.score, whiteToMove) : '–');
-  set('info-nodes', info?.nodes !== undefined ? info.nodes.toLocaleString('en-US') : '–');
-  let rate = null;
-  if (info?.nps !== undefined) rate = info.nps / 1000;
-  else if (info?.nodes !== undefined && info?.time !== undefined) rate = info.nodes / Math.max(info.time, 1);
-  set('info-speed', rate === null ? '–' : `${Math.round(rate).toLocaleString('en-US')} kN/s`);
-  const line = complete?.pv ? sanLine(shown.fen, complete.pv) : '';
-  set('info-best', line ? line.split(' ')[1] : '–');
-  set('info-line', line);
-}
-
-function drawMoves() {
-  const list = $('moves');
-  const history = state.game.history();
-  const viewed = viewedPlies();
-  // Rebuilt only when the moves change; the viewed one is marked in place.
-  const key = history.join(' ') + '|' + state.startFen;
-  if (list.dataset.key !== key) {
-    list.dataset.key = key;
-    list.replaceChildren();
-    let item = null;
-    history.forEach((san, i) => {
-      const number = moveNumberText(i);
-      if (number.endsWith('. ') || item === null) {
-        item = document.createElement('li');
-        item.value = Number.parseInt(number, 10);
-        if (!number.endsWith('. ')) item.append(span('…', 'skip'));
-        list.append(item);
-      }
-      const button = span(san, 'san', 'button');
-      button.type = 'button';
-      button.dataset.ply = String(i + 1);
-      item.append(button);
-    });
-  }
-  let current = null;
-  for (const button of list.querySelectorAll('.san')) {
-    const on = Number(button.dataset.ply) === viewed;
-    button.classList.toggle('current', on);
-    if (on) {
-      button.setAttribute('aria-current', 'true');
-      current = button;
-    } else button.removeAttribute('aria-current');
-  }
-  // Scrolls the list alone (scrollIntoView would move the whole page too).
-  if (current) {
-    const top = current.offsetTop;
-    const bottom = top + current.offsetHeight;
-    if (top < list.scrollTop) list.scrollTop = top;
-    else if (bottom > list.scrollTop + list.clientHeight) list.scrollTop = bottom - list.clientHeight;
-  } else if (viewed === 0) list.scrollTop = 0;
-}
+const panelSoon = throttle(() => drawThinking(), PANEL_INTERVAL);
 
 function drawClocks() {
   const clock = state.clock;
@@ -694,17 +784,19 @@ function drawClocks() {
   const moved = layout !== drawClocks.layout;
   drawClocks.layout = layout;
   $('play').classList.toggle('clocked', !!clock);
+  const names = playerNames(state.record, state.userColor);
   for (const color of ['w', 'b']) {
     const face = $(`clock-${color}`);
     face.hidden = !clock;
     if (!clock) continue;
     face.classList.toggle('bottom', color === bottom);
-    const who = state.analysis ? COLOR_NAME[color] : color === state.userColor ? `You (${COLOR_NAME[color]})` : `Varnock (${COLOR_NAME[color]})`;
-    face.querySelector('.who').textContent = who;
+    const who = `${names[color] === 'Player' ? 'You' : names[color]} (${COLOR_NAME[color]})`;
+    const whoElement = face.querySelector('.who');
+    if (whoElement.textContent !== who) whoElement.textContent = who;
     const left = remaining(clock, color, now());
     face.querySelector('.time').textContent = formatClock(left);
     face.dataset.ms = String(Math.round(left));
-    face.classList.toggle('running', clock.since !== null && !clock.flagged && clock.turn === color);
+    face.classList.toggle('running', clockRunning(clock) && clock.turn === color);
     face.classList.toggle('low', left < 10_000);
     face.classList.toggle('flagged', clock.flagged === color);
   }
@@ -722,18 +814,12 @@ function drawGraphNow() {
   });
 }
 
-function span(text, className, tag = 'span') {
-  const element = document.createElement(tag);
-  element.className = className;
-  element.textContent = text;
-  return element;
-}
-
+// The engine's output: one text node a line, appended (no rebuilding of the
+// whole log with every line), the oldest dropped.
 function log(line) {
   const pre = $('log');
-  const lines = pre.textContent ? pre.textContent.split('\n') : [];
-  lines.push(line);
-  pre.textContent = lines.slice(-LOG_LINES).join('\n');
+  pre.append(`${line}\n`);
+  if (pre.childNodes.length > LOG_LINES) pre.firstChild.remove();
 }
 
 function notice(text) {
@@ -751,48 +837,80 @@ function positionChanged() {
 
 // ---- start -----------------------------------------------------------------
 
+const SETTING_CONTROLS = {
+  mode: 'mode',
+  movetime: 'movetime',
+  depth: 'depth',
+  level: 'level',
+  clockControl: 'clock-control',
+  clockMinutes: 'clock-minutes',
+  clockIncrement: 'clock-increment',
+};
+
+function showStrength() {
+  const mode = state.settings.mode;
+  $('depth-label').hidden = mode !== 'depth';
+  $('time-label').hidden = mode !== 'time';
+  $('level-label').hidden = mode !== 'nodes';
+}
+
 function wireControls() {
   for (let d = 1; d <= MAX_DEPTH; d++) $('depth').append(new Option(String(d), String(d), d === 6, d === 6));
   LEVEL_NODES.forEach((nodes, i) => {
     const text = `${i + 1} (${nodes.toLocaleString('en-US')} nodes)`;
     $('level').append(new Option(text, String(i + 1), i === 5, i === 5));
   });
-  $('mode').addEventListener('change', () => {
-    const mode = $('mode').value;
-    $('depth-label').hidden = mode !== 'depth';
-    $('time-label').hidden = mode !== 'time';
-    $('level-label').hidden = mode !== 'nodes';
-  });
+  for (const [key, id] of Object.entries(SETTING_CONTROLS)) {
+    const control = $(id);
+    if ([...(control.options ?? [{ value: state.settings[key] }])].some((o) => o.value === state.settings[key])) {
+      control.value = state.settings[key];
+    }
+    state.settings[key] = control.value;
+    control.addEventListener('change', () => {
+      state.settings[key] = control.value;
+      showStrength();
+      if (key.startsWith('clock')) {
+        // The control takes effect with the next game, or at once before the first move.
+        if (livePlies() === 0 && !state.analysis) newGame(state.record.startFen, state.record);
+        else update();
+      } else update();
+      persist();
+    });
+  }
+  showStrength();
   $('analysis').addEventListener('change', () => setAnalysis($('analysis').checked));
+  $('side').value = state.userColor;
   $('side').addEventListener('change', () => {
     state.userColor = $('side').value;
     state.orientation = state.userColor === 'w' ? 'white' : 'black';
-    if (state.search?.kind === 'play') startEngine();
+    if (state.search?.kind === 'play') cancelSearches();
     positionChanged();
     update();
     if (!state.analysis && !gameOver()) think();
+    persist();
   });
-  const clockChanged = () => {
-    // The control takes effect with the next game, or at once before the first move.
-    if (livePlies() === 0 && !state.analysis) newGame(state.startFen, state.game);
-    else update();
-  };
-  $('clock-control').addEventListener('change', clockChanged);
-  $('clock-minutes').addEventListener('change', clockChanged);
-  $('clock-increment').addEventListener('change', clockChanged);
-  $('new-game').addEventListener('click', () => newGame());
+  $('show-line').addEventListener('change', () => {
+    state.settings[state.analysis ? 'showLineAnalysis' : 'showLineGame'] = $('show-line').checked;
+    drawThinking();
+    persist();
+  });
+  $('new-game').addEventListener('click', () => newGame(undefined));
   $('take-back').addEventListener('click', takeBack);
+  $('resign').addEventListener('click', () => endGame({ resigned: state.userColor }));
+  $('offer-draw').addEventListener('click', offerDraw);
+  $('resume').addEventListener('click', resumeGame);
   $('flip').addEventListener('click', () => {
     state.orientation = state.orientation === 'white' ? 'black' : 'white';
     cancelPromotion();
     update();
+    persist();
   });
   $('stop').addEventListener('click', stopThinking);
   $('setup').addEventListener('click', setupFromFen);
   $('fen').addEventListener('keydown', (event) => {
     if (event.key === 'Enter') setupFromFen();
   });
-  $('copy-fen').addEventListener('click', () => copyText(gameAt(viewedPlies()).fen(), 'FEN'));
+  $('copy-fen').addEventListener('click', () => copyText(fenAt(state.record, viewedPlies()), 'FEN'));
   $('copy-pgn').addEventListener('click', () => copyText(pgnText(), 'PGN'));
   $('load-pgn').addEventListener('click', loadPgn);
   $('moves').addEventListener('click', (event) => {
@@ -803,9 +921,11 @@ function wireControls() {
   $('nav-back').addEventListener('click', () => goTo(viewedPlies() - 1));
   $('nav-forward').addEventListener('click', () => goTo(viewedPlies() + 1));
   $('nav-live').addEventListener('click', () => goTo(livePlies()));
+  // The arrow keys step whatever has focus, but in a field one types in.
+  const typing = 'textarea, [contenteditable], input:not([type="checkbox"]):not([type="radio"]):not([type="button"])';
   document.addEventListener('keydown', (event) => {
     if (event.altKey || event.ctrlKey || event.metaKey) return;
-    if (event.target.closest?.('input, textarea, select, [contenteditable]')) return;
+    if (event.target.closest?.(typing)) return;
     const steps = { ArrowLeft: -1, ArrowRight: 1 };
     if (event.key in steps) goTo(viewedPlies() + steps[event.key]);
     else if (event.key === 'Home') goTo(0);
@@ -822,11 +942,13 @@ function wireControls() {
   new ResizeObserver(() => drawGraphNow()).observe($('graph'));
   // The clocks tick, and a flag falls, whoever is thinking.
   setInterval(() => {
-    if (!state.clock || state.clock.since === null) return;
+    if (!state.clock || !clockRunning(state.clock)) return;
     const flag = checkFlag(state.clock, now());
-    if (flag && state.flagged === null) onFlag(flag);
+    if (flag && !state.ending) onFlag(flag);
     else drawClocks();
   }, 100);
+  // What the clocks show when the page is left is what a reload finds.
+  addEventListener('pagehide', persist);
 }
 
 async function main() {
@@ -837,8 +959,13 @@ async function main() {
     document.body.dataset.engine = 'needs-server';
     return;
   }
+  state.isolation = await isolate();
+  if (state.isolation === 'reloading') return;
+  document.body.dataset.isolation = state.isolation;
+  $('isolation-text').textContent = ISOLATION_TEXT[state.isolation];
+  restore();
   board = Chessground($('board'), {
-    orientation: 'white',
+    orientation: state.orientation,
     coordinates: true,
     movable: { free: false, showDests: true, events: { after: onUserMove } },
     premovable: { enabled: false },
@@ -859,6 +986,7 @@ async function main() {
   $('game-controls').disabled = false;
   $('position-controls').disabled = false;
   update();
+  follow();
 }
 
 // The theme at once, the rest once the page is there.

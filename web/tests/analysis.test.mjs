@@ -12,9 +12,15 @@ const lineMoves = (text) => text.split(' ').filter((word) => word && !/^\d+(\.|â
 // checks what it shows: a legal line of several moves, its first move as the
 // arrow on the board.
 async function analysed(page, moves, depth) {
+  const board = new Chess();
+  for (const san of moves) board.move(san);
+  // The board's move is played a moment after the drop: the position first.
   await page.waitForFunction(
-    (d) => document.body.dataset.state === 'analysing' && Number.parseInt(document.getElementById('info-depth').textContent, 10) >= d,
-    depth,
+    ([d, fen]) =>
+      document.getElementById('fen').value === fen &&
+      document.body.dataset.state === 'analysing' &&
+      Number.parseInt(document.getElementById('info-depth').textContent, 10) >= d,
+    [depth, board.fen()],
     { timeout: TIMEOUT },
   );
   const shown = await page.evaluate(() => ({
@@ -43,22 +49,22 @@ test('analysis shows a live line and an arrow, follows moves for both sides and 
   await page.check('#analysis');
   await analysed(page, [], 5);
   assert.equal((await sentLines(page)).at(-1), 'go infinite');
-  // The user's move for White restarts it on the new position; no reply is played.
+  // The user's move for White starts it on the new position; no reply is played.
   await drag(page, 'e2', 'e4');
-  await waitForEngine(page, 2);
   await analysed(page, ['e4'], 4);
   assert.deepEqual((await sentLines(page)).slice(-2), ['position startpos moves e2e4', 'go infinite']);
   // And for Black.
   await drag(page, 'c7', 'c5');
-  await waitForEngine(page, 3);
   await analysed(page, ['e4', 'c5'], 4);
   assert.deepEqual((await pageState(page)).moves, ['e4', 'c5']);
-  // Stop ends the engine and keeps on show the last complete line it printed.
+  // Stop ends the search, not the engine, and keeps on show the last complete
+  // line it printed.
   await page.click('#stop');
-  await waitForEngine(page, 4);
+  await page.waitForFunction(() => document.body.dataset.state === 'analysis', null, { timeout: TIMEOUT });
+  await waitForEngine(page, 1);
   const kept = await page.textContent('#info-line');
   const log = (await page.textContent('#log')).split('\n');
-  const ended = log.lastIndexOf('> uci');
+  const ended = log.findLastIndex((line) => line.startsWith('bestmove'));
   const last = log
     .slice(0, ended)
     .reverse()

@@ -51,7 +51,8 @@ test('the move list and the arrow keys step through the game, and the live posit
   await page.click('#moves .san[data-ply="2"]');
   await viewIs(page, moves, 2);
   assert.match(await page.getAttribute('#moves .san[data-ply="2"]', 'class'), /\bcurrent\b/);
-  assert.match((await pageState(page)).status, /^Move 2 of 6/);
+  // Move numbers, not plies: the second ply is Black's first move.
+  assert.match((await pageState(page)).status, new RegExp(`^At 1… ${moves[1]}; the game is at 3… ${moves[5]} `));
   // An earlier position is for looking: no piece moves on it.
   await drag(page, 'b1', 'c3');
   await page.waitForTimeout(300);
@@ -91,10 +92,12 @@ test('a pasted PGN loads, from its own start position too, and a bad one is refu
   assert.equal(s.fen, replay(s.moves).fen());
   assert.equal(s.state, 'your-move');
   assert.equal(s.notice, '');
-  // Bad ones: an illegal move, and no PGN at all; the game stays.
+  // Bad ones, said in plain words (which move, what text); the game stays.
   for (const [text, error] of [
-    ['1. e4 e5 2. Qxf7', /^Not a usable PGN: Invalid move in PGN: Qxf7/],
-    ['1. e4 {never closed', /^Not a usable PGN: /],
+    ['1. e4 e5 2. Qxf7', /^Not a usable PGN: move 2 for White: “Qxf7” is not a legal move there\.$/],
+    ['1. e4 e5 2. Nf3 hello', /^Not a usable PGN: move 2 for Black: “hello” is not a move\.$/],
+    ['1. e4 {never closed', /^Not a usable PGN: a comment opened with “\{” is never closed\.$/],
+    ['   ', /^Paste a game in PGN first\.$/],
   ]) {
     await page.fill('#pgn-input', text);
     await page.click('#load-pgn');
@@ -127,11 +130,17 @@ test('a game on the clock: the engine gets the times, its clock runs, and a flag
   await page.locator('#clock-minutes').dispatchEvent('change');
   await page.fill('#clock-increment', '0');
   await page.locator('#clock-increment').dispatchEvent('change');
+  // As on chess sites, no clock runs before each side's first move.
   await drag(page, 'e2', 'e4');
   await waitForYourMove(page, 2);
+  assert.equal(await page.getAttribute('#clock-b', 'data-ms'), '6000', "Varnock's first move took no time");
+  assert.ok(Number(await page.getAttribute('#clock-w', 'data-ms')) > 5000, "nor the player's");
+  assert.match(await page.getAttribute('#clock-w', 'class'), /\brunning\b/, "White's clock starts after Black's first move");
+  await drag(page, 'd2', 'd4');
+  await waitForYourMove(page, 4);
   const go = (await sentLines(page)).filter((line) => line.startsWith('go')).at(-1);
   const [, wtime, btime] = /^go wtime (\d+) btime (\d+) winc 0 binc 0$/.exec(go) || [];
-  assert.ok(Number(wtime) > 0 && Number(wtime) <= 6000 && Number(btime) > 0 && Number(btime) <= 6000, go);
+  assert.ok(Number(wtime) > 0 && Number(wtime) < 6000 && Number(btime) > 5000 && Number(btime) <= 6000, go);
   const engineLeft = Number(await page.getAttribute('#clock-b', 'data-ms'));
   assert.ok(engineLeft > 0 && engineLeft < 6000, `Varnock's clock ran: ${engineLeft} ms left`);
   assert.match(await page.getAttribute('#clock-w', 'class'), /\brunning\b/);
@@ -142,13 +151,14 @@ test('a game on the clock: the engine gets the times, its clock runs, and a flag
   assert.equal(await page.textContent('#clock-w .time'), '0:00.0');
   assert.match(await page.getAttribute('#clock-w', 'class'), /\bflagged\b/);
   assert.equal(Number(await page.getAttribute('#clock-b', 'data-ms')), engineLeft, "Varnock's clock stopped");
-  await drag(page, 'd2', 'd4');
+  await drag(page, 'g1', 'f3');
   await page.waitForTimeout(300);
-  assert.equal((await pageState(page)).moves.length, 2, 'no move after the flag');
+  assert.equal((await pageState(page)).moves.length, 4, 'no move after the flag');
   await page.click('#copy-pgn');
   const pgn = await page.inputValue('#export');
   assert.match(pgn, /\[Result "0-1"\]/);
   assert.match(pgn, /\[Termination "time forfeit"\]/);
+  assert.match(pgn, /\[TimeControl "6"\]/);
   await closePage(session);
 });
 

@@ -44,10 +44,24 @@ after(async () => {
 });
 
 // A page recording console errors and every request; with ready, once the
-// engine has answered.
-export async function openPage({ viewport = { width: 1100, height: 820 }, colorScheme = 'light', url, ready = true } = {}) {
-  const context = await env.browser.newContext({ viewport, colorScheme });
+// engine has answered. The page makes itself cross-origin isolated through
+// its service worker (one reload, the first time); with serviceWorkers
+// false the browser has none, as an old one, and the page falls back to
+// ending the engine at every stop.
+export async function openPage({
+  viewport = { width: 1100, height: 820 },
+  colorScheme = 'light',
+  url,
+  ready = true,
+  serviceWorkers = true,
+  hasTouch = false,
+  isMobile = false,
+} = {}) {
+  const context = await env.browser.newContext({ viewport, colorScheme, hasTouch, isMobile });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.server.url });
+  if (!serviceWorkers) {
+    await context.addInitScript(() => Object.defineProperty(Navigator.prototype, 'serviceWorker', { get: () => undefined }));
+  }
   const page = await context.newPage();
   const problems = [];
   const requests = [];
@@ -57,7 +71,11 @@ export async function openPage({ viewport = { width: 1100, height: 820 }, colorS
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   context.on('request', (request) => requests.push(request.url()));
   await page.goto(url || env.server.url);
-  if (ready) await waitForEngine(page, 1);
+  if (ready) {
+    await waitForEngine(page, 1);
+    const expected = serviceWorkers ? 'isolated' : 'no-service-worker';
+    assert.equal(await page.evaluate(() => document.body.dataset.isolation), expected);
+  }
   return { context, page, problems, requests, origin: url ? new URL(url).origin : env.server.url };
 }
 
@@ -72,7 +90,8 @@ export async function closePage({ context, problems, requests, origin }) {
 
 export async function waitForEngine(page, starts) {
   await page.waitForFunction(
-    (n) => document.body.dataset.engine === 'ready' && Number(document.body.dataset.engineStarts) === n,
+    // The first load reloads itself (the isolation): no body for a moment.
+    (n) => document.body?.dataset.engine === 'ready' && Number(document.body.dataset.engineStarts) === n,
     starts,
     { timeout: TIMEOUT },
   );

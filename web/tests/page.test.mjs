@@ -145,35 +145,43 @@ test('a position the engine refuses starts a fresh engine, and the game goes on'
   await closePage(session);
 });
 
-test('stop ends the search with a fresh engine and plays the best move so far; offline once loaded', { timeout: TIMEOUT }, async () => {
-  const session = await openPage();
-  const { page, context } = session;
-  await context.setOffline(true);
-  await page.selectOption('#movetime', '10000');
-  const started = Date.now();
-  await drag(page, 'e2', 'e4');
-  await page.waitForFunction(() => Number.parseInt(document.getElementById('info-depth').textContent, 10) >= 3, null, {
-    timeout: TIMEOUT,
+// Isolated, Stop reaches the search and the engine lives on; without the
+// service worker the page ends the engine instead, as browsers without
+// isolation need.
+for (const [serviceWorkers, restarts] of [
+  [true, false],
+  [false, true],
+]) {
+  test(`stop plays the best move so far (${restarts ? 'a fresh engine' : 'the same engine'}); offline once loaded`, { timeout: TIMEOUT }, async () => {
+    const session = await openPage({ serviceWorkers });
+    const { page, context } = session;
+    await context.setOffline(true);
+    await page.selectOption('#movetime', '10000');
+    const started = Date.now();
+    await drag(page, 'e2', 'e4');
+    await page.waitForFunction(() => Number.parseInt(document.getElementById('info-depth').textContent, 10) >= 3, null, {
+      timeout: TIMEOUT,
+    });
+    // Info lines arrive while the search runs, under the thinking light.
+    assert.match(await page.getAttribute('#indicator', 'class'), /\bactive\b/);
+    assert.equal((await pageState(page)).status, 'Varnock is thinking…');
+    await page.click('#stop');
+    await waitForYourMove(page, 2);
+    assert.ok(Date.now() - started < 9000, 'the reply came before the search time ran out');
+    await waitForEngine(page, restarts ? 2 : 1);
+    replay((await pageState(page)).moves);
+    // New game while it thinks: the new game starts clean.
+    await page.selectOption('#side', 'b');
+    await page.waitForFunction(() => document.body.dataset.state === 'thinking', null, { timeout: TIMEOUT });
+    await page.click('#new-game');
+    await waitForEngine(page, restarts ? 3 : 1);
+    await page.waitForFunction(() => document.body.dataset.state === 'thinking', null, { timeout: TIMEOUT });
+    await page.click('#stop');
+    await waitForYourMove(page, 1);
+    assert.equal((await pageState(page)).moves.length, 1);
+    await closePage(session);
   });
-  // Info lines arrive while the search runs, under the thinking light.
-  assert.match(await page.getAttribute('#indicator', 'class'), /\bactive\b/);
-  assert.equal((await pageState(page)).status, 'Varnock is thinking…');
-  await page.click('#stop');
-  await waitForYourMove(page, 2);
-  assert.ok(Date.now() - started < 9000, 'the reply came before the search time ran out');
-  await waitForEngine(page, 2);
-  replay((await pageState(page)).moves);
-  // New game while it thinks: ended again, and the new game starts clean.
-  await page.selectOption('#side', 'b');
-  await page.waitForFunction(() => document.body.dataset.state === 'thinking', null, { timeout: TIMEOUT });
-  await page.click('#new-game');
-  await waitForEngine(page, 3);
-  await page.waitForFunction(() => document.body.dataset.state === 'thinking', null, { timeout: TIMEOUT });
-  await page.click('#stop');
-  await waitForYourMove(page, 1);
-  assert.equal((await pageState(page)).moves.length, 1);
-  await closePage(session);
-});
+}
 
 test('take back returns to the player, flip turns the board', { timeout: TIMEOUT }, async () => {
   const session = await openPage();

@@ -17,6 +17,7 @@ test('info lines, old and new forms', () => {
     ],
     ['info depth 5 score mate 3 nodes 900 pv d1d8 e8e7 a7a8q', { depth: 5, score: { mate: 3 }, nodes: 900, pv: ['d1d8', 'e8e7', 'a7a8q'] }],
     ['info depth 5 score mate -2 pv e8d8', { depth: 5, score: { mate: -2 }, pv: ['e8d8'] }],
+    ['info depth 8 multipv 3 score cp -12 nodes 5000 pv d2d4 d7d5', { depth: 8, multipv: 3, score: { cp: -12 }, nodes: 5000, pv: ['d2d4', 'd7d5'] }],
     ['info depth 7 score cp 20 lowerbound nodes 10 pv e2e4', { depth: 7, score: { cp: 20, bound: 'lower' }, nodes: 10, pv: ['e2e4'] }],
     ['info depth 7 score cp 20 upperbound', { depth: 7, score: { cp: 20, bound: 'upper' } }],
     // Blanks and tabs anywhere; a word that is no move ends nothing but is left out.
@@ -37,19 +38,19 @@ test('bestmove with and without ponder', () => {
 
 test('scores as the page shows them, from White', () => {
   const cases = [
-    // score, White to move, shown, pawns on the graph (±6)
+    // score, White to move, shown, pawns on the graph (±6, mates in the band at ±7)
     [{ cp: 35 }, true, '+0.35', 0.35],
     [{ cp: 35 }, false, '-0.35', -0.35],
     [{ cp: 0 }, true, '0.00', 0],
     [{ cp: 900 }, false, '-9.00', -6],
-    [{ mate: 3 }, true, '#3', 6],
-    [{ mate: 3 }, false, '#-3', -6],
-    [{ mate: -2 }, true, '#-2', -6],
-    [{ mate: -2 }, false, '#2', 6],
+    [{ mate: 3 }, true, '#3', 7],
+    [{ mate: 3 }, false, '#-3', -7],
+    [{ mate: -2 }, true, '#-2', -7],
+    [{ mate: -2 }, false, '#2', 7],
     // The older form: 16000 less the plies to mate.
-    [{ cp: 15999 }, true, '#1', 6],
-    [{ cp: 15995 }, false, '#-3', -6],
-    [{ cp: -15996 }, true, '#-2', -6],
+    [{ cp: 15999 }, true, '#1', 7],
+    [{ cp: 15995 }, false, '#-3', -7],
+    [{ cp: -15996 }, true, '#-2', -7],
   ];
   for (const [score, white, shown, pawns] of cases) {
     assert.equal(formatScore(score, white), shown, JSON.stringify(score));

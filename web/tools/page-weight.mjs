@@ -38,7 +38,7 @@ try {
     );
   });
   await page.goto(server.url);
-  await page.waitForFunction(() => document.body.dataset.engine === 'ready', null, { timeout: 60_000 });
+  await page.waitForFunction(() => document.body?.dataset.engine === 'ready', null, { timeout: 60_000 });
   await Promise.all(pending);
 } finally {
   await browser.close();

@@ -1,0 +1,125 @@
+// The game and the settings kept in the browser's local storage, so that a
+// reload finds them as they were (a clock game comes back paused). What is
+// read back is checked: a stored game whose moves no longer replay, or a
+// setting out of its range, is dropped rather than trusted.
+import { replayRecord } from './game.js';
+
+export const GAME_KEY = 'varnock-game';
+const VERSION = 1;
+
+export function defaultSettings() {
+  return {
+    mode: 'time',
+    movetime: '1000',
+    depth: '6',
+    level: '6',
+    clockControl: '',
+    clockMinutes: '2',
+    clockIncrement: '1',
+    // null: as the game's level says (off against a limited level).
+    showLineGame: null,
+    showLineAnalysis: true,
+  };
+}
+
+// What the page keeps: plain data only (no rules state).
+export function snapshot(state, settings, now) {
+  const clock = state.clock && {
+    control: state.clock.control,
+    remaining: {
+      w: Math.round(state.clock.remaining.w - (state.clock.since !== null && state.clock.turn === 'w' ? now - state.clock.since : 0)),
+      b: Math.round(state.clock.remaining.b - (state.clock.since !== null && state.clock.turn === 'b' ? now - state.clock.since : 0)),
+    },
+    turn: state.clock.turn,
+    free: state.clock.free,
+    flagged: state.clock.flagged,
+  };
+  return {
+    version: VERSION,
+    startFen: state.record.startFen,
+    moves: state.record.plies.map((p) => p.lan),
+    by: state.record.plies.map((p) => (p.by === 'engine' ? 'e' : 'p')),
+    viewPly: state.viewPly,
+    userColor: state.userColor,
+    orientation: state.orientation,
+    analysis: state.analysis,
+    clock,
+    ending: state.ending,
+    evals: state.evals,
+    titles: state.titles,
+    settings,
+  };
+}
+
+export function save(storage, data) {
+  try {
+    storage?.setItem(GAME_KEY, JSON.stringify(data));
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+const isColor = (c) => c === 'w' || c === 'b';
+const isTime = (t) => Number.isFinite(t) && t >= 0 && t <= 600 * 60_000 * 2;
+
+function readClock(clock) {
+  if (!clock || typeof clock !== 'object') return null;
+  const { control, remaining, turn, free, flagged } = clock;
+  if (!control || !isTime(control.base) || control.base <= 0 || !isTime(control.increment)) return null;
+  if (!remaining || !isTime(remaining.w) || !isTime(remaining.b) || !isColor(turn)) return null;
+  if (![0, 1, 2].includes(free) || !(flagged === null || isColor(flagged))) return null;
+  // Paused: the player starts it again.
+  return { control: { base: control.base, increment: control.increment }, remaining: { ...remaining }, turn, free, since: null, flagged };
+}
+
+function readEnding(ending) {
+  if (!ending || typeof ending !== 'object') return null;
+  if (isColor(ending.flagged)) return { flagged: ending.flagged };
+  if (isColor(ending.resigned)) return { resigned: ending.resigned };
+  if (ending.agreed === true) return { agreed: true };
+  return null;
+}
+
+function readSettings(stored) {
+  const settings = defaultSettings();
+  if (!stored || typeof stored !== 'object') return settings;
+  for (const key of Object.keys(settings)) {
+    const value = stored[key];
+    if (key.startsWith('showLine')) {
+      if (value === true || value === false || (value === null && key === 'showLineGame')) settings[key] = value;
+    } else if (typeof value === 'string' && value.length < 20) settings[key] = value;
+  }
+  return settings;
+}
+
+// The kept game, or null when there is none or it cannot be trusted. The
+// settings come back on their own when only the game is unusable.
+export function load(storage) {
+  let data;
+  try {
+    data = JSON.parse(storage?.getItem(GAME_KEY) ?? 'null');
+  } catch {
+    return null;
+  }
+  if (!data || typeof data !== 'object' || data.version !== VERSION) return null;
+  const settings = readSettings(data.settings);
+  const moves = Array.isArray(data.moves) ? data.moves : null;
+  const by = Array.isArray(data.by) ? data.by.map((b) => (b === 'e' ? 'engine' : 'player')) : [];
+  const record = typeof data.startFen === 'string' && moves ? replayRecord(data.startFen, moves, by) : null;
+  if (!record) return { settings, game: null };
+  const plies = record.plies.length;
+  const numbers = (list, ok) => (Array.isArray(list) ? list.slice(0, plies).map((v) => (ok(v) ? v : undefined)) : []);
+  const game = {
+    record,
+    viewPly: Number.isInteger(data.viewPly) && data.viewPly >= 0 && data.viewPly < plies ? data.viewPly : null,
+    userColor: isColor(data.userColor) ? data.userColor : 'w',
+    orientation: data.orientation === 'black' ? 'black' : 'white',
+    analysis: data.analysis === true,
+    clock: readClock(data.clock),
+    ending: readEnding(data.ending),
+    evals: numbers(data.evals, (v) => Number.isFinite(v) && Math.abs(v) < 100),
+    titles: numbers(data.titles, (v) => typeof v === 'string' && v.length < 200),
+  };
+  return { settings, game };
+}
