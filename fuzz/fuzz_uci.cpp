@@ -89,7 +89,7 @@ bool boundedGo(std::string_view line, int& searches) {
   Request.softEndTime = std::min(Request.softEndTime, now + MAX_SEARCH_MS);
   const Move move = getBestMove(Request);
   char text[6] = "0000";
-  if (move != 0) moveToString(text, move);
+  if (move != 0) moveToString(text, move, Request.board);
   std::printf("bestmove %s\n", text);
   return true;
 }

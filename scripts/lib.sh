@@ -234,11 +234,13 @@ COMPARE_FAILURES=0
 
 # Line ends aside (a Windows program may end lines with CR LF), clock
 # readings aside, the largest table and thread count the build can have
-# aside, and the endgame-table options aside (the WebAssembly build and
-# programs older than them have none) and MultiPV (programs older than it have
-# none), the outputs must be the same.
+# aside, the endgame-table options aside (the WebAssembly build and programs
+# older than them have none), and the lines of MultiPV and UCI_Chess960 aside
+# (so that builds from before those options compare too; their defaults change
+# nothing else), the outputs must be the same.
 normalize() {
   tr -d '\r' | sed -E -e '/^option name (Syzygy(Path|ProbeDepth|50MoveRule|ProbeLimit)|MultiPV) /d' \
+    -e '/^option name UCI_Chess960 type check default false$/d' \
     -e 's/\b(time|nps) [0-9]+/\1 _/g' \
     -e 's/^(option name (Hash|Threads) type spin default [0-9]+ min [0-9]+ max) [0-9]+$/\1 _/' \
     -e 's/^([^:]*([Tt]ime|[Nn]ps|[Ss]peed|[Ss]econd|MNPS)[^:]*): *[0-9.]+.*$/\1: _/'

@@ -41,7 +41,7 @@ void printInfo(SearchThread& thread, const InfoFields& fields) {
     if (fields.pvLength == 0) std::printf(" 0000");
     for (int i = 0; i < fields.pvLength; i++) {
       char text[6];
-      moveToString(text, fields.pv[i]);
+      moveToString(text, fields.pv[i], thread.request->board);
       std::printf(" %s", text);
     }
   }
@@ -57,7 +57,7 @@ bool progressDue(const SearchThread& thread) {
 void reportCurrentMove(SearchThread& thread, int depth, Move move, int number) {
   if (!progressDue(thread)) return;
   char text[6];
-  moveToString(text, move);
+  moveToString(text, move, thread.request->board);
   std::printf("info depth %d currmove %s currmovenumber %d\n", depth, text, number);
   std::fflush(stdout);
 }

@@ -73,6 +73,11 @@ struct OptionSpec {
   return {};
 }
 
+[[nodiscard]] std::string applyChess960(const OptionValue& value) {
+  Options.chess960 = value.number != 0;
+  return {};
+}
+
 #if !defined(__EMSCRIPTEN__)
 [[nodiscard]] std::string applySyzygyPath(const OptionValue& value) {
   loadTablebases(value.text);
@@ -107,6 +112,7 @@ constexpr std::array OPTIONS {
       OptionSpec{"Ponder", OptionType::Check, 0, 0, 1, "", applyPonder},
       OptionSpec{"Move Overhead", OptionType::Spin, 0, 0, MAX_MOVE_OVERHEAD_MS, "ms", applyMoveOverhead},
       OptionSpec{"MultiPV", OptionType::Spin, 1, 1, MAX_SEARCH_LINES, "lines", applyMultiPv},
+      OptionSpec{"UCI_Chess960", OptionType::Check, 0, 0, 1, "", applyChess960},
 #if !defined(__EMSCRIPTEN__)
       // The endgame tables, which the web build has not (their defaults are those of Tablebases).
       OptionSpec{"SyzygyPath", OptionType::String, 0, 0, 0, "", applySyzygyPath},

@@ -10,7 +10,8 @@ struct EngineOptions {
   std::size_t hashMib = 128;  // the table's size, made when it is first needed
   int moveOverheadMs = 0;
   bool ponder = false;
-  int lines = 1;  // MultiPV: the best lines a search finds and prints
+  int lines = 1;          // MultiPV: the best lines a search finds and prints
+  bool chess960 = false;  // UCI_Chess960: castles as the king taking its rook
 };
 
 extern EngineOptions Options;

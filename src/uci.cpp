@@ -57,7 +57,7 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
     if (!tableReady()) return LineResult::Exit;
     clearTranspositionTable(Table);
   } else if (line.starts_with("position")) {
-    if (const std::string problem = setupPosition(request.board, line); !problem.empty()) {
+    if (const std::string problem = setupPosition(request.board, line, Options.chess960); !problem.empty()) {
       std::fprintf(stderr, "%s\n", problem.c_str());
       return LineResult::Exit;
     }

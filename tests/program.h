@@ -47,6 +47,7 @@ inline const std::string UCI_REPLY =
     "option name Ponder type check default false\n"
     "option name Move Overhead type spin default 0 min 0 max 5000\n"
     "option name MultiPV type spin default 1 min 1 max 256\n"
+    "option name UCI_Chess960 type check default false\n"
     "option name SyzygyPath type string default <empty>\n"
     "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"
     "option name Syzygy50MoveRule type check default true\n"

@@ -446,7 +446,7 @@ TEST_F(Search, RootValuesRecordHowEachMoveFared) {
   }
   ASSERT_LT(i, list.size);
   char text[6];
-  moveToString(text, list.moves[i]);
+  moveToString(text, list.moves[i], board);
   EXPECT_EQ(list.values[i], -96000);
   EXPECT_STREQ(text, "e8e7");
   for (i++; i < list.size; i++) {
@@ -496,7 +496,7 @@ TEST_F(Search, SpentClockStillCompletesTheFirstIteration) {
   const Move move = getBestMove(Request);
   const std::string out = testing::internal::GetCapturedStdout();
   char text[6];
-  moveToString(text, move);
+  moveToString(text, move, Request.board);
   EXPECT_STREQ(text, "e1d2");
   EXPECT_EQ(out.rfind("info depth 1 seldepth ", 0), 0u) << out;
   EXPECT_EQ(out.find("16000"), std::string::npos) << out;
@@ -842,7 +842,7 @@ TEST_F(Search, TheLastIterationsLinesAreReadable) {
                        std::to_string(line.score) + " .* pv";
     for (int i = 0; i < line.length; i++) {
       char word[6];
-      moveToString(word, line.moves[i]);
+      moveToString(word, line.moves[i], Request.board);
       text += std::string(" ") + word;
     }
     EXPECT_TRUE(std::regex_search(out, std::regex(text + "\n"))) << text << "\n" << out;

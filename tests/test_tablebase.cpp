@@ -157,7 +157,7 @@ std::vector<std::string> keptMoves(const std::string& position, TablebaseRoot& r
   std::vector<std::string> kept;
   for (int i = 0; i < list.size; i++) {
     char text[6];
-    moveToString(text, list.moves[i]);
+    moveToString(text, list.moves[i], *board);
     kept.emplace_back(text);
   }
   return kept;
@@ -172,7 +172,7 @@ std::vector<std::string> legalMoves(const std::string& position) {
   std::vector<std::string> texts;
   for (int i = 0; i < count; i++) {
     char text[6];
-    moveToString(text, moves[i]);
+    moveToString(text, moves[i], *board);
     texts.emplace_back(text);
   }
   return texts;
