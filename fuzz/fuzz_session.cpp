@@ -20,7 +20,6 @@
 // The session ends where the engine would exit (quit, a line it refuses, the
 // end of input); the target then waits for the reader and takes the search
 // threads back to one.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,11 +36,11 @@
 #include <vector>
 
 #include "src/board.h"
+#include "src/fen.h"
 #include "src/go.h"
 #include "src/input.h"
 #include "src/magics.h"
 #include "src/options.h"
-#include "src/fen.h"
 #include "src/rootsearch.h"
 #include "src/threads.h"
 #include "src/transposition.h"
