@@ -10,7 +10,8 @@
 // hang. The transposition table keeps the engine's full size (every search
 // re-establishes it), so clearing it would take most of the time: it is not
 // cleared between inputs, and "ucinewgame", which does nothing else, is skipped,
-// as are the Hash, Clear Hash and Threads options.
+// as are the Hash, Clear Hash and Threads options (fuzz_session.cpp tries them,
+// with the input thread).
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
