@@ -8,15 +8,18 @@
 // most 64) are written as they are, but for three kinds that could make one
 // input take seconds or gigabytes:
 // - a go line (at most four; later ones are left out) gets a depth of at most
-//   three plies and its clock, increments and movetime cut to a few
-//   milliseconds, added after its own words (the later word wins), so its
-//   limits are still read and an infinite or pondering search still waits
-//   for stop, ponderhit, quit or the end of input;
+//   three plies, one when it is infinite or ponders, and its clock, increments
+//   and movetime cut to a few milliseconds, added after its own words (the
+//   later word wins), so its limits are still read; an infinite or pondering
+//   search reaches its one ply at once and waits for stop, ponderhit, quit or
+//   the end of input;
 // - setoption of Threads takes its number into 1..4, of Hash into 1..16 MiB
 //   (the default table would be 128 MiB: here it is 1 MiB).
-// The lines up to each go are written at once; after the first and third go
-// the rest follows a millisecond later, so that it arrives during the search,
-// after the others at once, so that it is waiting when the search starts.
+// The lines up to each go are written at once. After the first and third go
+// the rest follows later: 5 ms after an infinite or pondering one, so that it
+// reaches the waiting search, 1 ms after another, so that it arrives during
+// the search. After the second and fourth it follows at once, so that it is
+// waiting when the search starts.
 // The session ends where the engine would exit (quit, a line it refuses, the
 // end of input); the target then waits for the reader and takes the search
 // threads back to one.
@@ -51,13 +54,16 @@ namespace {
 constexpr int MAX_LINES = 64;
 constexpr int MAX_SEARCHES = 4;
 constexpr int MAX_SEARCH_DEPTH = 3;
-constexpr int MAX_CLOCK_MS = 10;  // the hard end stays within half of it
+constexpr int MAX_WAITING_DEPTH = 1;  // infinite and ponder
+constexpr int MAX_CLOCK_MS = 10;      // the hard end stays within half of it
 constexpr int MAX_MOVETIME_MS = 5;
 constexpr int MAX_INCREMENT_MS = 5;
 constexpr long long MAX_THREADS = 4;
 constexpr long long MAX_HASH_MIB = 16;
 constexpr std::size_t SESSION_HASH_MIB = 1;
-constexpr auto PAUSE = std::chrono::milliseconds(1);
+// Longer than the set-up and one ply of a first search take here.
+constexpr auto PAUSE_DURING_SEARCH = std::chrono::milliseconds(1);
+constexpr auto PAUSE_FOR_WAIT = std::chrono::milliseconds(5);
 
 SearchRequest Request;
 
@@ -68,15 +74,19 @@ std::string lowered(std::string_view text) {
 }
 
 // A go line the engine accepts with its depth and times cut down by words
-// appended; a line it refuses stays as it is.
-std::string boundedGo(std::string_view line) {
+// appended; a line it refuses stays as it is. waits: the search will wait
+// for stop or ponderhit.
+std::string boundedGo(std::string_view line, bool& waits) {
   GoParams params;
   std::string bounded(line);
+  waits = false;
   if (!parseGo(line, params)) return bounded;
+  waits = params.infinite || params.ponder;
   const auto cap = [&](const char* word, double value, int most) {
     if (value > most) bounded += std::string(" ") + word + " " + std::to_string(most);
   };
-  cap("depth", params.depth == -1 ? MAX_SEARCH_DEPTH + 1 : params.depth, MAX_SEARCH_DEPTH);
+  const int depth = waits ? MAX_WAITING_DEPTH : MAX_SEARCH_DEPTH;
+  cap("depth", params.depth == -1 ? depth + 1 : params.depth, depth);
   cap("wtime", params.wtime, MAX_CLOCK_MS);
   cap("btime", params.btime, MAX_CLOCK_MS);
   cap("winc", params.winc, MAX_INCREMENT_MS);
@@ -105,9 +115,15 @@ std::string boundedOption(std::string_view raw, std::string_view clean) {
   return std::string(clean.substr(0, valueAt + 7)) + std::to_string(number);
 }
 
+// What the writer sends at once, after a pause.
+struct Chunk {
+  std::chrono::milliseconds pause{0};
+  std::string text;
+};
+
 // The input as the chunks the writer sends, each but the last ending with a go line.
-std::vector<std::string> sessionChunks(std::string_view input) {
-  std::vector<std::string> chunks(1);
+std::vector<Chunk> sessionChunks(std::string_view input) {
+  std::vector<Chunk> chunks(1);
   int searches = 0;
   for (int lines = 0; lines < MAX_LINES && !input.empty(); lines++) {
     std::string_view line = input;
@@ -124,13 +140,15 @@ std::vector<std::string> sessionChunks(std::string_view input) {
     const std::size_t cr = std::min(line.find('\r'), line.size());
     const std::string_view words = line.substr(0, cr);
     const std::string clean = normalizeWhitespace(words);
-    std::string& chunk = chunks.back();
+    std::string& chunk = chunks.back().text;
     if (clean.starts_with("go")) {
       if (++searches > MAX_SEARCHES) continue;
-      chunk += boundedGo(words);
+      bool waits = false;
+      chunk += boundedGo(words, waits);
       chunk += line.substr(cr);
       chunk += ending;
       chunks.emplace_back();
+      if (searches % 2 == 1) chunks.back().pause = waits ? PAUSE_FOR_WAIT : PAUSE_DURING_SEARCH;
     } else if (clean.starts_with("setoption")) {
       chunk += boundedOption(words, clean);
       chunk += line.substr(cr);
@@ -151,10 +169,10 @@ void writeAll(int descriptor, std::string_view text) {
   }
 }
 
-void writeSession(int descriptor, const std::vector<std::string>& chunks) {
-  for (std::size_t i = 0; i < chunks.size(); i++) {
-    if (i % 2 == 1) std::this_thread::sleep_for(PAUSE);
-    writeAll(descriptor, chunks[i]);
+void writeSession(int descriptor, const std::vector<Chunk>& chunks) {
+  for (const Chunk& chunk : chunks) {
+    std::this_thread::sleep_for(chunk.pause);
+    writeAll(descriptor, chunk.text);
   }
   close(descriptor);
 }
@@ -167,7 +185,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<std::string> chunks =
+  const std::vector<Chunk> chunks =
       sessionChunks(std::string_view(reinterpret_cast<const char*>(data), size));
 
   destroyTranspositionTable(Table);
