@@ -10,9 +10,10 @@
 // hang. The transposition table keeps the engine's full size (every search
 // re-establishes it), so clearing it would take most of the time: it is not
 // cleared between inputs, and "ucinewgame", which does nothing else, is skipped,
-// as are the Hash, Clear Hash and Threads options. The small set of endgame
-// tables of the tests is loaded, so that positions of up to four pieces are
-// probed; an input that sets a Syzygy option has them set again for the next.
+// as are the Hash, Clear Hash and Threads options (fuzz_session.cpp tries them,
+// with the input thread). The small set of endgame tables of the tests is
+// loaded, so that positions of up to four pieces are probed; an input that sets
+// a Syzygy option has them set again for the next.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>

@@ -73,13 +73,17 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
   return LineResult::Continue;
 }
 
+void runProtocol(SearchRequest& request) {
+  std::string line;
+  while (takeInputLine(line)) {
+    if (handleLine(request, line) == LineResult::Exit) return;
+  }
+}
+
 void uciLoop() {
   static SearchRequest request;
   initializeBoard(request.board, START_FEN);
   startInputThread();
-  std::string line;
-  while (takeInputLine(line)) {
-    if (handleLine(request, line) == LineResult::Exit) exitProcess();
-  }
+  runProtocol(request);
   exitProcess();
 }
