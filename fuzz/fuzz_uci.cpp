@@ -10,7 +10,10 @@
 // hang. The transposition table keeps the engine's full size (every search
 // re-establishes it), so clearing it would take most of the time: it is not
 // cleared between inputs, and "ucinewgame", which does nothing else, is skipped,
-// as are the Hash, Clear Hash and Threads options.
+// as are the Hash, Clear Hash and Threads options (fuzz_session.cpp tries them,
+// with the input thread). The small set of endgame tables of the tests is
+// loaded, so that positions of up to four pieces are probed; an input that sets
+// a Syzygy option has them set again for the next.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -30,6 +33,7 @@
 #include "src/perft.h"
 #include "src/position.h"
 #include "src/rootsearch.h"
+#include "src/tablebase.h"
 #include "src/transposition.h"
 #include "src/uci.h"
 
@@ -42,6 +46,7 @@ constexpr double MAX_SEARCH_MS = 5;
 
 SearchRequest Request;
 Board Scratch;
+bool TablesChanged = true;
 
 void ensureTable() {
   if (Table.buckets == nullptr && !initializeTranspositionTable(Table, TABLE_KEY_SIZE)) std::abort();
@@ -85,7 +90,7 @@ bool boundedGo(std::string_view line, int& searches) {
   Request.softEndTime = std::min(Request.softEndTime, now + MAX_SEARCH_MS);
   const Move move = getBestMove(Request);
   char text[6] = "0000";
-  if (move != 0) moveToString(text, move);
+  if (move != 0) moveToString(text, move, Request.board);
   std::printf("bestmove %s\n", text);
   return true;
 }
@@ -103,6 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input(reinterpret_cast<const char*>(data), size);
   ensureTable();
   initializeBoard(Request.board, START_FEN);
+  if (TablesChanged) {
+    loadTablebases(VARNOCK_FUZZ_TABLES);
+    Tablebases.probeDepth = 1;
+    Tablebases.probeLimit = TABLEBASE_MAX_PIECES;
+    Tablebases.useRule50 = true;
+    TablesChanged = false;
+  }
 
   int searches = 0;
   for (int lines = 0; lines < MAX_LINES && !input.empty(); lines++) {
@@ -128,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (clean.starts_with("setoption") && (lowered(clean).find("hash") != std::string::npos ||
                                            lowered(clean).find("threads") != std::string::npos))
       continue;
+    if (lowered(clean).starts_with("setoption name syzygy")) TablesChanged = true;
     if (handleLine(Request, line) == LineResult::Exit) break;
   }
   return 0;

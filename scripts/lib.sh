@@ -233,10 +233,17 @@ SPEED_POSITIONS=(
 COMPARE_FAILURES=0
 
 # Line ends aside (a Windows program may end lines with CR LF), clock
-# readings aside, and the largest table and thread count the build can have
-# aside, the outputs must be the same.
+# readings aside, the largest table and thread count the build can have
+# aside, the endgame-table options aside (the WebAssembly build and programs
+# older than them have none), and the lines of MultiPV, UCI_Chess960,
+# UCI_LimitStrength and UCI_Elo aside (so that builds from before those options
+# compare too; their defaults change nothing else, whatever UCI_Elo says), the
+# outputs must be the same.
 normalize() {
-  tr -d '\r' | sed -E -e 's/\b(time|nps) [0-9]+/\1 _/g' \
+  tr -d '\r' | sed -E -e '/^option name (Syzygy(Path|ProbeDepth|50MoveRule|ProbeLimit)|MultiPV) /d' \
+    -e '/^option name UCI_Chess960 type check default false$/d' \
+    -e '/^option name UCI_LimitStrength type check default false$/d' -e '/^option name UCI_Elo type spin /d' \
+    -e 's/\b(time|nps) [0-9]+/\1 _/g' \
     -e 's/^(option name (Hash|Threads) type spin default [0-9]+ min [0-9]+ max) [0-9]+$/\1 _/' \
     -e 's/^([^:]*([Tt]ime|[Nn]ps|[Ss]peed|[Ss]econd|MNPS)[^:]*): *[0-9.]+.*$/\1: _/'
 }
@@ -262,12 +269,7 @@ run_both() {
   fi
   "${CAND[@]}" "$@" <"$input" >"$dir/cand.raw" 2>"$dir/cand.err" || cand_status=$?
   normalize <"$dir/ref.raw" >"$dir/ref.out"
-  normalize <"$dir/cand.raw" >"$dir/cand.all"
-  # An option only the candidate declares is new: the rest must be alike with it at its default.
-  awk 'NR == FNR { if (/^option name /) seen[$0] = 1; next } !/^option name / || ($0 in seen)' \
-    "$dir/ref.out" "$dir/cand.all" >"$dir/cand.out"
-  local added
-  added="$(($(wc -l <"$dir/cand.all") - $(wc -l <"$dir/cand.out")))"
+  normalize <"$dir/cand.raw" >"$dir/cand.out"
   if ! grep -q -E "$must" "$dir/ref.out"; then
     echo "  $name: FAILED: the reference output lacks /$must/ (status $ref_status):" >&2
     head -20 "$dir/ref.out" "$dir/ref.err" >&2
@@ -283,7 +285,7 @@ run_both() {
   else
     local nodes
     nodes="$(sed -n 's/^Nodes searched *: *\([0-9][0-9]*\)$/\1/p' "$dir/ref.out" | tail -1)"
-    echo "  $name: same output ($(wc -l <"$dir/ref.out") lines, exit status $ref_status${nodes:+, $nodes nodes}$([ "$added" -eq 0 ] || echo ", $added new options set aside"))"
+    echo "  $name: same output ($(wc -l <"$dir/ref.out") lines, exit status $ref_status${nodes:+, $nodes nodes})"
   fi
 }
 

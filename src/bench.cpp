@@ -93,7 +93,7 @@ long long runBench(int depth, int threads) {
     request.startTime = getRealTime();
     const Move move = getBestMove(request);
     char text[6] = "0000";
-    if (move != 0) moveToString(text, move);
+    if (move != 0) moveToString(text, move, request.board);
     std::printf("bestmove %s\n", text);
     nodes += lastSearchNodes();
   }

@@ -18,6 +18,16 @@ inline constexpr int HALFMOVE_CLOCK_CAP = 9999;
 
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// One castling right's geometry, fixed when the position is set up, so that
+// the generator and make/unmake read the same squares for every start
+// placement (Chess960 included) without asking which it is.
+struct CastlingPath {
+  Square rookFrom;  // the rook this right castles with
+  Move move;        // the castle: the king from its square to the g- or c-file
+  Bitboard empty;   // squares the king and rook cross or land on, but for their own
+  Bitboard safe;    // squares the king crosses between its start and its target
+};
+
 struct Board {
   std::array<int, 64> mailbox;
   std::array<Bitboard, 3> colourBitboards;  // [2] is the sink indexed by EMPTY's colour
@@ -34,6 +44,17 @@ struct Board {
   int historyLength;
   int pieceCount;
   std::array<int, 2> castled;
+  // By right: WHITE_KINGSIDE, WHITE_QUEENSIDE, BLACK_KINGSIDE, BLACK_QUEENSIDE
+  // (see castlingIndex); set for each right the setup grants, and kept for the
+  // whole game.
+  std::array<CastlingPath, 4> castlingPaths;
+  // The rights a move from or to each square keeps: a castling king's or
+  // rook's start square takes the rights that piece stands for.
+  std::array<std::uint8_t, 64> castleMask;
+  // A Chess960 game: castles are written as the king taking its own rook, and
+  // rights by the rooks' files. Set for rights named by file letters, for a
+  // castling king or rook off the standard squares, or when the caller asks.
+  bool chess960;
 };
 
 void printBoard(const Board& board);

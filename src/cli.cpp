@@ -75,7 +75,7 @@ int runPerftCommand(int argc, char** argv) {
     const std::uint64_t nodes = perft(board, depth - 1);
     revertMove(board, moves[i], undo);
     char text[6];
-    moveToString(text, moves[i]);
+    moveToString(text, moves[i], board);
     std::printf("%s: %" PRIu64 "\n", text, nodes);
     total += nodes;
   }

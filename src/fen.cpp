@@ -1,7 +1,9 @@
 #include "fen.h"
 
 #include <algorithm>
+#include <array>
 
+#include "bitboards.h"
 #include "bitutils.h"
 #include "psqt.h"
 #include "zobrist.h"
@@ -74,14 +76,10 @@ int plausibleEnPassantSquare(const Board& board, int square) {
   return square;
 }
 
-}  // namespace
-
-void initializeBoard(Board& board, std::string_view fen) {
-  FenFields fields{fen};
-  const std::string_view placement = fields.next();
-
-  // A malformed placement must not leave pieces of an earlier position behind.
-  board.mailbox.fill(EMPTY);
+// The pieces of a placement, whatever the text: a malformed one leaves no
+// pieces of an earlier position behind and writes nothing outside mailbox.
+void readPlacement(std::string_view placement, std::array<int, 64>& mailbox) {
+  mailbox.fill(EMPTY);
   // Kept within a little more than the board, so no text can overflow it.
   constexpr int lowestSquare = -16;
   constexpr int highestSquare = 80;
@@ -91,26 +89,141 @@ void initializeBoard(Board& board, std::string_view fen) {
       square = std::max(square - 16, lowestSquare);
     } else if (c >= '1' && c <= '8') {
       for (int i = 0; i < c - '0'; i++) {
-        if (square >= 0 && square < 64) board.mailbox[square] = EMPTY;
+        if (square >= 0 && square < 64) mailbox[square] = EMPTY;
         square = std::min(square + 1, highestSquare);
       }
     } else if (int piece = pieceFromLetter(c); piece >= 0) {
-      if (square >= 0 && square < 64) board.mailbox[square] = piece;
+      if (square >= 0 && square < 64) mailbox[square] = piece;
       square = std::min(square + 1, highestSquare);
     }
   }
+}
+
+// The rights a castling field grants over a placement, and their rooks.
+struct CastlingField {
+  int rights = 0;
+  std::array<Square, 2> king{};  // by colour, where it has a right
+  std::array<Square, 4> rook{};  // by castlingIndex, where its right is granted
+  bool fileLetters = false;      // a right was named by its rook's file
+};
+
+// Reads a castling field: '-', or letters in Shredder form (the castling rooks'
+// files, upper case for White: "HAha") or X-FEN form ("KQkq" for the outermost
+// rook on that side of the king, a file letter for an inner one), which may be
+// mixed. A letter is granted only with its colour's king and the named rook on
+// their home rank, and one rook each side of the king; the others are
+// skipped, and the first one's fault is returned (nullptr when none).
+const char* readCastlingField(std::string_view text, const std::array<int, 64>& mailbox,
+                              CastlingField& field) {
+  static constexpr const char* NoKing[2] = {
+      "castling rights for white need the white king on the first rank",
+      "castling rights for black need the black king on the eighth rank"};
+  static constexpr const char* NoOuterRook[2] = {
+      "castling 'K' or 'Q' has no white rook on the first rank on that side of the king",
+      "castling 'k' or 'q' has no black rook on the eighth rank on that side of the king"};
+  static constexpr const char* NoFileRook[2] = {
+      "a castling file letter (A-H) names a square of the first rank without a white rook",
+      "a castling file letter (a-h) names a square of the eighth rank without a black rook"};
+  static constexpr const char* TwoRooks[2] = {
+      "two white castling rights name rooks on one side of the king, which must stand between its castling "
+      "rooks",
+      "two black castling rights name rooks on one side of the king, which must stand between its castling "
+      "rooks"};
+  field = CastlingField{};
+  const char* problem = nullptr;
+  auto fault = [&problem](const char* why) {
+    if (problem == nullptr) problem = why;
+  };
+  for (const char c : text) {
+    if (c == '-') continue;
+    const Colour colour = c >= 'a' ? BLACK : WHITE;
+    const char letter = static_cast<char>(colour == BLACK ? c : c - 'A' + 'a');
+    if (letter != 'k' && letter != 'q' && (letter < 'a' || letter > 'h')) {
+      fault("the castling field is neither '-' nor letters from KQkq and the files A-H, a-h");
+      continue;
+    }
+    const int home = colour == WHITE ? 0 : 56;
+    int kingFile = -1;
+    for (int file = 7; file >= 0; file--)
+      if (mailbox[home + file] == makePiece(KING, colour)) kingFile = file;
+    if (kingFile < 0) {
+      fault(NoKing[colour]);
+      continue;
+    }
+    const int rook = makePiece(ROOK, colour);
+    int rookFile = -1;
+    if (letter == 'k') {
+      for (int file = kingFile + 1; file < 8; file++)
+        if (mailbox[home + file] == rook) rookFile = file;
+    } else if (letter == 'q') {
+      for (int file = kingFile - 1; file >= 0; file--)
+        if (mailbox[home + file] == rook) rookFile = file;
+    } else if (mailbox[home + letter - 'a'] == rook) {
+      rookFile = letter - 'a';
+    }
+    if (rookFile < 0) {
+      fault(letter == 'k' || letter == 'q' ? NoOuterRook[colour] : NoFileRook[colour]);
+      continue;
+    }
+    const int index = castlingIndex(colour, rookFile < kingFile);
+    if ((field.rights >> index & 1) && field.rook[index] != home + rookFile) {
+      fault(TwoRooks[colour]);
+      continue;
+    }
+    field.rights |= 1 << index;
+    field.fileLetters = field.fileLetters || (letter != 'k' && letter != 'q');
+    field.king[colour] = home + kingFile;
+    field.rook[index] = home + rookFile;
+  }
+  return problem;
+}
+
+// The castling paths and masks of the granted rights. Rights named by file
+// letters, or a king or rook off the standard squares, make the game a
+// Chess960 one.
+void setCastling(Board& board, const CastlingField& field) {
+  board.castlingRights = field.rights;
+  board.castlingPaths = {};
+  board.castleMask.fill(ALL_CASTLING);
+  board.chess960 = field.fileLetters;
+  for (int index = 0; index < 4; index++) {
+    if (!(field.rights >> index & 1)) continue;
+    const Colour colour = index >> 1;
+    const bool queenside = (index & 1) != 0;
+    const int home = colour == WHITE ? 0 : 56;
+    const int kingFrom = field.king[colour];
+    const int rookFrom = field.rook[index];
+    const int kingTo = home + (queenside ? 2 : 6);
+    const int rookTo = home + (queenside ? 3 : 5);
+    const Bitboard castlers = squareBit(kingFrom) | squareBit(rookFrom);
+    CastlingPath& path = board.castlingPaths[index];
+    path.rookFrom = rookFrom;
+    path.move = makeMove(kingFrom, kingTo, MOVE_CASTLE);
+    path.empty = (BetweenSquares[kingFrom][kingTo] | squareBit(kingTo) | BetweenSquares[rookFrom][rookTo] |
+                  squareBit(rookTo)) &
+                 ~castlers;
+    path.safe = BetweenSquares[kingFrom][kingTo];
+    board.castleMask[kingFrom] &= ~CastlingRightsOf[colour];
+    board.castleMask[rookFrom] &= ~(1 << index);
+    if (kingFrom != home + 4 || rookFrom != home + (queenside ? 0 : 7)) board.chess960 = true;
+  }
+}
+
+}  // namespace
+
+void initializeBoard(Board& board, std::string_view fen) {
+  FenFields fields{fen};
+  const std::string_view placement = fields.next();
+
+  readPlacement(placement, board.mailbox);
 
   const std::string_view side = fields.next();
   if (at(side, 0) == 'w') board.sideToMove = WHITE;
   if (at(side, 0) == 'b') board.sideToMove = BLACK;
 
-  board.castlingRights = 0;
-  for (const char c : fields.next()) {
-    if (c == 'K') board.castlingRights |= WHITE_KINGSIDE;
-    if (c == 'Q') board.castlingRights |= WHITE_QUEENSIDE;
-    if (c == 'k') board.castlingRights |= BLACK_KINGSIDE;
-    if (c == 'q') board.castlingRights |= BLACK_QUEENSIDE;
-  }
+  CastlingField castling;
+  (void)readCastlingField(fields.next(), board.mailbox, castling);
+  setCastling(board, castling);
 
   int enPassant = -1;
   if (const std::string_view field = fields.next(); field.size() >= 2 && field[0] != '-') {
@@ -142,10 +255,6 @@ void initializeBoard(Board& board, std::string_view fen) {
   board.colourBitboards[2] = ~Bitboard{0};
   board.typeBitboards[6] = ~Bitboard{0};
 
-  // A castling right stands for the king on its home square; without the king
-  // there, castling would conjure a second one.
-  if (board.mailbox[E1] != makePiece(KING, WHITE)) board.castlingRights &= ~WHITE_CASTLING;
-  if (board.mailbox[E8] != makePiece(KING, BLACK)) board.castlingRights &= ~BLACK_CASTLING;
   board.enPassantSquare = plausibleEnPassantSquare(board, enPassant);
 
   board.historyLength = 0;
@@ -180,8 +289,12 @@ const char* fenProblem(std::string_view fen) {
   if (side != "w" && side != "b") return "the side to move is neither 'w' nor 'b'";
 
   const std::string_view castling = fields.next();
-  if (castling != "-" && castling.find_first_not_of("KQkq") != std::string_view::npos)
-    return "the castling field is neither '-' nor letters from KQkq";
+  if (castling != "-" && castling.find_first_not_of("KQkqABCDEFGHabcdefgh") != std::string_view::npos)
+    return "the castling field is neither '-' nor letters from KQkq and the files A-H, a-h";
+  std::array<int, 64> mailbox;
+  readPlacement(placement, mailbox);
+  CastlingField granted;
+  if (const char* problem = readCastlingField(castling, mailbox, granted)) return problem;
 
   const std::string_view enPassant = fields.next();
   if (!enPassant.empty() && enPassant != "-" &&

@@ -139,10 +139,10 @@ LineResult goCommand(SearchRequest& request, std::string_view line) {
   const Move move = Options.limitStrength ? getLevelMove(request, Options.elo) : getBestMove(request);
   if (request.quit) return LineResult::Exit;
   char text[6] = "0000";
-  if (move != 0) moveToString(text, move);
+  if (move != 0) moveToString(text, move, request.board);
   if (request.ponderMove != 0) {
     char ponder[6];
-    moveToString(ponder, request.ponderMove);
+    moveToString(ponder, request.ponderMove, request.board);
     std::printf("bestmove %s ponder %s\n", text, ponder);
   } else {
     std::printf("bestmove %s\n", text);

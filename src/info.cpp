@@ -8,6 +8,7 @@
 
 #include "clock.h"
 #include "notation.h"
+#include "tablebase.h"
 #include "threads.h"
 #include "transposition.h"
 
@@ -32,14 +33,15 @@ void printInfo(SearchThread& thread, const InfoFields& fields) {
     if (fields.bound != ScoreBound::Exact)
       std::printf(fields.bound == ScoreBound::Lower ? " lowerbound" : " upperbound");
   }
-  std::printf(" nodes %" PRId64 " nps %" PRId64 " hashfull %d time %d", nodes, nps, hashfull,
-              static_cast<int>(elapsed));
+  std::printf(" nodes %" PRId64 " nps %" PRId64 " hashfull %d", nodes, nps, hashfull);
+  if (Tablebases.largest > 0) std::printf(" tbhits %" PRId64, thread.tbHits + helperTbHits());
+  std::printf(" time %d", static_cast<int>(elapsed));
   if (fields.scored) {
     std::printf(" pv");
     if (fields.pvLength == 0) std::printf(" 0000");
     for (int i = 0; i < fields.pvLength; i++) {
       char text[6];
-      moveToString(text, fields.pv[i]);
+      moveToString(text, fields.pv[i], thread.request->board);
       std::printf(" %s", text);
     }
   }
@@ -55,7 +57,7 @@ bool progressDue(const SearchThread& thread) {
 void reportCurrentMove(SearchThread& thread, int depth, Move move, int number) {
   if (!progressDue(thread)) return;
   char text[6];
-  moveToString(text, move);
+  moveToString(text, move, thread.request->board);
   std::printf("info depth %d currmove %s currmovenumber %d\n", depth, text, number);
   std::fflush(stdout);
 }

@@ -19,8 +19,9 @@ struct InfoFields {
 };
 
 // "info depth D seldepth S [multipv K] [score cp|mate X [lowerbound|upperbound]]
-// nodes N nps X hashfull H time T [pv ...]" on standard output, flushed: the
-// nodes and the table fills of every thread.
+// nodes N nps X hashfull H [tbhits N] time T [pv ...]" on standard output,
+// flushed: the nodes, table fills and endgame table hits of every thread,
+// tbhits only while endgame tables are loaded.
 void printInfo(SearchThread& thread, const InfoFields& fields);
 
 // Progress lines come once the search has run this long, never before, so

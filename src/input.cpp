@@ -32,6 +32,9 @@ struct LineQueue {
   // differs from what it last saw.
   unsigned long arrivals = 0;
   unsigned long seenArrivals = 0;
+#if !defined(__EMSCRIPTEN__)
+  std::thread sessionReader;  // startInputSession's, joined by endInputSession
+#endif
 };
 
 // Never destroyed: the reader may still use it while the process exits.
@@ -62,20 +65,20 @@ void end() {
 
 // Raw reads, not the C library's stream: the process may exit while this
 // thread blocks here, and no stream lock may be held then.
-long readSome(char* buffer, unsigned size) {
+long readSome(int descriptor, char* buffer, unsigned size) {
 #if defined(_WIN32)
-  return _read(0, buffer, size);
+  return _read(descriptor, buffer, size);
 #else
-  return static_cast<long>(read(0, buffer, size));
+  return static_cast<long>(read(descriptor, buffer, size));
 #endif
 }
 
-void readLines() {
+void readLines(int descriptor) {
   std::string line;
   bool cut = false;
   char buffer[4096];
   for (;;) {
-    const long n = readSome(buffer, sizeof(buffer));
+    const long n = readSome(descriptor, buffer, sizeof(buffer));
     if (n <= 0) break;
     for (long i = 0; i < n; i++) {
       const char c = buffer[i];
@@ -116,9 +119,29 @@ void startInputThread() {
   if (Queue.started) return;
   Queue.started = true;
   // Never joined: at quit the process ends while it may still wait for input.
-  std::thread(readLines).detach();
+  std::thread(readLines, 0).detach();
 #endif
 }
+
+#if !defined(__EMSCRIPTEN__)
+void startInputSession(int descriptor) {
+  const std::lock_guard lock(Queue.mutex);
+  Queue.lines.clear();
+  Queue.ended = false;
+  Queue.quit = false;
+  Queue.arrivals = 0;
+  Queue.seenArrivals = 0;
+  InputArrived.store(false, std::memory_order_relaxed);
+  Queue.started = true;
+  Queue.sessionReader = std::thread(readLines, descriptor);
+}
+
+void endInputSession() {
+  Queue.sessionReader.join();
+  const std::lock_guard lock(Queue.mutex);
+  Queue.started = false;
+}
+#endif
 
 bool inputThreadStarted() {
   const std::lock_guard lock(Queue.mutex);

@@ -13,6 +13,15 @@
 void startInputThread();
 [[nodiscard]] bool inputThreadStarted();
 
+// For a program that runs many sessions in one process (the fuzz target),
+// never beside startInputThread: the reader reads the given descriptor on a
+// thread of its own, with every line, the end and the quit of the last
+// session forgotten. endInputSession waits for that reader to reach the end
+// of its input, so the writing end must be closed first (or be closing).
+// Not in the web build.
+void startInputSession(int descriptor);
+void endInputSession();
+
 // The next line, waiting for it; false once the input has ended and every
 // line has been taken.
 [[nodiscard]] bool takeInputLine(std::string& line);

@@ -4,11 +4,67 @@
 #include <cassert>
 
 #include "bitutils.h"
-#include "castle.h"
 #include "psqt.h"
 #include "zobrist.h"
 
 namespace {
+
+// A castle's squares: the king goes to the g- or c-file, its rook beside it on
+// the f- or d-file, whatever their start squares.
+struct CastleSquares {
+  int kingFrom, kingTo, rookFrom, rookTo;
+};
+
+[[nodiscard]] inline CastleSquares castleSquares(const Board& board, int side, Move move) {
+  const int kingTo = moveTo(move);
+  const bool queenside = (kingTo & 4) == 0;  // the c-file, not the g-file
+  return {moveFrom(move), kingTo, board.castlingPaths[castlingIndex(side, queenside)].rookFrom,
+          queenside ? kingTo + 1 : kingTo - 1};
+}
+
+// The board changes below are their own inverse on the bitboards (XOR), so
+// make and unmake share them, unmake with the squares swapped.
+
+// Side's king and rook from their first squares to their second. Either may
+// stay, or land where the other stood: both leave before either arrives.
+[[gnu::always_inline]] inline void moveCastlers(Board& board, int side, int kingFrom, int kingTo,
+                                                int rookFrom, int rookTo) {
+  const Bitboard king = squareBit(kingFrom) ^ squareBit(kingTo);
+  const Bitboard rook = squareBit(rookFrom) ^ squareBit(rookTo);
+  board.colourBitboards[side] ^= king ^ rook;
+  board.typeBitboards[KING] ^= king;
+  board.typeBitboards[ROOK] ^= rook;
+  board.mailbox[kingFrom] = EMPTY;
+  board.mailbox[rookFrom] = EMPTY;
+  board.mailbox[kingTo] = makePiece(KING, side);
+  board.mailbox[rookTo] = makePiece(ROOK, side);
+}
+
+// Side's pawn from one square to the other, and capturedSquare left holding
+// captured: EMPTY when the capture is made, the pawn again when it is undone.
+[[gnu::always_inline]] inline void moveEnPassantPawns(Board& board, int side, int from, int to,
+                                                      int capturedSquare, int captured) {
+  const Bitboard capturedBit = squareBit(capturedSquare);
+  const Bitboard moverBits = squareBit(from) | squareBit(to);
+  board.colourBitboards[!side] ^= capturedBit;
+  board.colourBitboards[side] ^= moverBits;
+  board.typeBitboards[PAWN] ^= moverBits | capturedBit;
+  board.mailbox[from] = EMPTY;
+  board.mailbox[to] = makePiece(PAWN, side);
+  board.mailbox[capturedSquare] = captured;
+}
+
+// A promotion's bitboards: side's pawn off from, the promoted piece on to in
+// place of captured (EMPTY, whose slots are the sinks, for none).
+[[gnu::always_inline]] inline void flipPromotionBits(Board& board, int side, int from, int to,
+                                                     PieceType promotedType, int captured) {
+  const Bitboard toBit = squareBit(to);
+  board.colourBitboards[side] ^= squareBit(from) | toBit;
+  board.colourBitboards[pieceColour(captured)] ^= toBit;
+  board.typeBitboards[PAWN] ^= squareBit(from);
+  board.typeBitboards[promotedType] ^= toBit;
+  board.typeBitboards[pieceType(captured)] ^= toBit;
+}
 
 // The rarer kinds stay out of line, so the normal move's path is short enough
 // to be inlined where moves are made.
@@ -17,34 +73,23 @@ namespace {
   const int opp = !side;
   const int from = moveFrom(move);
   const int to = moveTo(move);
-  const Bitboard fromBit = squareBit(from);
-  const Bitboard toBit = squareBit(to);
 
   switch (moveKind(move)) {
     case MOVE_CASTLE: {
       const int king = makePiece(KING, side);
       const int rook = makePiece(ROOK, side);
-      const int index = to - from + 2;
-      const int rookFrom = from + RookFromLookupTable[index];
-      const int rookTo = from + RookToLookupTable[index];
-      const Bitboard rookBits = squareBit(rookFrom) | squareBit(rookTo);
+      const CastleSquares c = castleSquares(board, side, move);
+      moveCastlers(board, side, c.kingFrom, c.kingTo, c.rookFrom, c.rookTo);
       board.castled[side] = 1;
-      board.colourBitboards[side] ^= fromBit | toBit | rookBits;
-      board.typeBitboards[ROOK] ^= rookBits;
-      board.typeBitboards[KING] ^= fromBit | toBit;
-      board.mailbox[to] = king;
-      board.mailbox[from] = EMPTY;
-      board.mailbox[rookTo] = rook;
-      board.mailbox[rookFrom] = EMPTY;
-      board.castlingRights &= CastleMask[from];
-      board.openingScore += PSQTopening[king][to] - PSQTopening[king][from] + PSQTopening[rook][rookTo] -
-                            PSQTopening[rook][rookFrom];
-      board.endgameScore += PSQTendgame[king][to] - PSQTendgame[king][from] + PSQTendgame[rook][rookTo] -
-                            PSQTendgame[rook][rookFrom];
-      board.positionHash ^= ZobristKeys[king][from] ^ ZobristKeys[king][to] ^ ZobristKeys[rook][rookFrom] ^
-                            ZobristKeys[rook][rookTo];
-      board.pawnHash ^=
-          PawnKeys[king][from] ^ PawnKeys[king][to] ^ PawnKeys[rook][rookFrom] ^ PawnKeys[rook][rookTo];
+      board.castlingRights &= board.castleMask[c.kingFrom];
+      board.openingScore += PSQTopening[king][c.kingTo] - PSQTopening[king][c.kingFrom] +
+                            PSQTopening[rook][c.rookTo] - PSQTopening[rook][c.rookFrom];
+      board.endgameScore += PSQTendgame[king][c.kingTo] - PSQTendgame[king][c.kingFrom] +
+                            PSQTendgame[rook][c.rookTo] - PSQTendgame[rook][c.rookFrom];
+      board.positionHash ^= ZobristKeys[king][c.kingFrom] ^ ZobristKeys[king][c.kingTo] ^
+                            ZobristKeys[rook][c.rookFrom] ^ ZobristKeys[rook][c.rookTo];
+      board.pawnHash ^= PawnKeys[king][c.kingFrom] ^ PawnKeys[king][c.kingTo] ^ PawnKeys[rook][c.rookFrom] ^
+                        PawnKeys[rook][c.rookTo];
       board.enPassantSquare = -1;
       board.halfmoveClock = std::min(board.halfmoveClock + 1, HALFMOVE_CLOCK_CAP);
       break;
@@ -53,14 +98,8 @@ namespace {
       const int pawn = makePiece(PAWN, side);
       const int oppPawn = makePiece(PAWN, opp);
       const int capSq = board.enPassantSquare + 16 * side - 8;
-      const Bitboard capBit = squareBit(capSq);
-      board.colourBitboards[opp] ^= capBit;
-      board.colourBitboards[side] ^= fromBit | toBit;
-      board.typeBitboards[PAWN] ^= fromBit | toBit | capBit;
-      board.mailbox[to] = pawn;
-      board.mailbox[from] = EMPTY;
+      moveEnPassantPawns(board, side, from, to, capSq, EMPTY);
       undo.capturedPiece = oppPawn;
-      board.mailbox[capSq] = EMPTY;
       board.openingScore += PSQTopening[pawn][to] - PSQTopening[pawn][from] - PSQTopening[oppPawn][capSq];
       board.endgameScore += PSQTendgame[pawn][to] - PSQTendgame[pawn][from] - PSQTendgame[oppPawn][capSq];
       board.positionHash ^= ZobristKeys[oppPawn][capSq] ^ ZobristKeys[pawn][from] ^ ZobristKeys[pawn][to];
@@ -75,15 +114,11 @@ namespace {
       const int promoted = makePiece(promotedType, side);
       const int pawn = board.mailbox[from];
       const int captured = board.mailbox[to];
-      board.colourBitboards[side] ^= fromBit | toBit;
-      board.colourBitboards[pieceColour(captured)] ^= toBit;
-      board.typeBitboards[PAWN] ^= fromBit;
-      board.typeBitboards[promotedType] ^= toBit;
-      board.typeBitboards[pieceType(captured)] ^= toBit;
+      flipPromotionBits(board, side, from, to, promotedType, captured);
       undo.capturedPiece = captured;
       board.mailbox[to] = promoted;
       board.mailbox[from] = EMPTY;
-      board.castlingRights &= CastleMask[to];  // a capture on a corner
+      board.castlingRights &= board.castleMask[to];  // a capture of a castling rook
       board.openingScore += PSQTopening[promoted][to] - PSQTopening[pawn][from] - PSQTopening[captured][to];
       board.endgameScore += PSQTendgame[promoted][to] - PSQTendgame[pawn][from] - PSQTendgame[captured][to];
       board.positionHash ^= ZobristKeys[pawn][from] ^ ZobristKeys[promoted][to] ^ ZobristKeys[captured][to];
@@ -98,50 +133,24 @@ namespace {
 
 [[gnu::noinline]] void revertSpecialMove(Board& board, Move move, const UndoRecord& undo) {
   const int side = undo.sideToMove;
-  const int opp = !side;
   const int from = moveFrom(move);
   const int to = moveTo(move);
-  const Bitboard fromBit = squareBit(from);
-  const Bitboard toBit = squareBit(to);
 
   switch (moveKind(move)) {
     case MOVE_CASTLE: {
-      const int index = to - from + 2;
-      const int rookFrom = from + RookFromLookupTable[index];
-      const int rookTo = from + RookToLookupTable[index];
-      const Bitboard rookBits = squareBit(rookFrom) | squareBit(rookTo);
+      const CastleSquares c = castleSquares(board, side, move);
+      moveCastlers(board, side, c.kingTo, c.kingFrom, c.rookTo, c.rookFrom);
       board.castled[side] = 0;
-      board.colourBitboards[side] ^= fromBit | toBit | rookBits;
-      board.typeBitboards[KING] ^= fromBit | toBit;
-      board.typeBitboards[ROOK] ^= rookBits;
-      board.mailbox[from] = board.mailbox[to];
-      board.mailbox[to] = EMPTY;
-      board.mailbox[rookFrom] = board.mailbox[rookTo];
-      board.mailbox[rookTo] = EMPTY;
       break;
     }
-    case MOVE_ENPASSANT: {
-      const int capSq = undo.enPassantSquare + 16 * side - 8;
-      const Bitboard capBit = squareBit(capSq);
-      board.colourBitboards[opp] ^= capBit;
-      board.colourBitboards[side] ^= fromBit | toBit;
-      board.typeBitboards[PAWN] ^= fromBit | toBit | capBit;
-      board.mailbox[from] = board.mailbox[to];
-      board.mailbox[to] = EMPTY;
-      board.mailbox[capSq] = undo.capturedPiece;
+    case MOVE_ENPASSANT:
+      moveEnPassantPawns(board, side, to, from, undo.enPassantSquare + 16 * side - 8, undo.capturedPiece);
       break;
-    }
-    default: {  // MOVE_PROMOTION
-      const int captured = undo.capturedPiece;
-      board.colourBitboards[side] ^= fromBit | toBit;
-      board.colourBitboards[pieceColour(captured)] ^= toBit;
-      board.typeBitboards[PAWN] ^= fromBit;
-      board.typeBitboards[promotionType(move)] ^= toBit;
-      board.typeBitboards[pieceType(captured)] ^= toBit;
-      board.mailbox[to] = captured;
+    default:  // MOVE_PROMOTION
+      flipPromotionBits(board, side, from, to, promotionType(move), undo.capturedPiece);
+      board.mailbox[to] = undo.capturedPiece;
       board.mailbox[from] = makePiece(PAWN, side);
       break;
-    }
   }
 }
 
@@ -189,9 +198,9 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
   board.typeBitboards[pieceType(mover)] ^= fromBit | toBit;
   board.mailbox[to] = mover;
   board.mailbox[from] = EMPTY;
-  // Landing on a corner takes that corner's right too: a rook captured
-  // there must not let a later rook on the same corner castle.
-  board.castlingRights &= CastleMask[from] & CastleMask[to];
+  // Landing on a castling rook's square takes its right too: a rook captured
+  // there must not let a later rook on the same square castle.
+  board.castlingRights &= board.castleMask[from] & board.castleMask[to];
   board.openingScore += PSQTopening[mover][to] - PSQTopening[mover][from];
   board.endgameScore += PSQTendgame[mover][to] - PSQTendgame[mover][from];
   board.positionHash ^= ZobristKeys[mover][from] ^ ZobristKeys[mover][to];

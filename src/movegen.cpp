@@ -85,6 +85,13 @@ inline void addPieceMoves(const Board& board, Move* moves, int& count, Bitboard 
   }
 }
 
+// Whether the other side attacks any of squares.
+inline bool anyAttacked(const Board& board, int colour, Bitboard squares) {
+  for (; squares; squares &= squares - 1)
+    if (squareIsAttacked(board, colour, getLsbIndex(squares))) return true;
+  return false;
+}
+
 template <bool Quiets>
 void generate(const Board& board, Move* moves, int& count) {
   const int us = board.sideToMove;
@@ -130,25 +137,15 @@ void generate(const Board& board, Move* moves, int& count) {
   addPieceMoves(board, moves, count, friendly, occupied, Quiets ? ~friendly : enemy);
 
   if constexpr (Quiets) {
+    const int rights = board.castlingRights & CastlingRightsOf[us];
     const Bitboard ownKings = board.typeBitboards[KING] & friendly;
-    if (!ownKings || count > MAX_MOVES - 2) return;
-    const int k = getLsbIndex(ownKings);
-    if (squareIsAttacked(board, us, k)) return;
-    const int rights = board.castlingRights;
-    if (us == WHITE) {
-      if (!(occupied & (squareBit(F1) | squareBit(G1))) && (rights & WHITE_KINGSIDE) &&
-          board.mailbox[H1] == makePiece(ROOK, WHITE) && !squareIsAttacked(board, WHITE, F1))
-        moves[count++] = WHITE_CASTLE_KINGSIDE;
-      if (!(occupied & (squareBit(B1) | squareBit(C1) | squareBit(D1))) && (rights & WHITE_QUEENSIDE) &&
-          board.mailbox[A1] == makePiece(ROOK, WHITE) && !squareIsAttacked(board, WHITE, D1))
-        moves[count++] = WHITE_CASTLE_QUEENSIDE;
-    } else {
-      if (!(occupied & (squareBit(F8) | squareBit(G8))) && (rights & BLACK_KINGSIDE) &&
-          board.mailbox[H8] == makePiece(ROOK, BLACK) && !squareIsAttacked(board, BLACK, F8))
-        moves[count++] = BLACK_CASTLE_KINGSIDE;
-      if (!(occupied & (squareBit(B8) | squareBit(C8) | squareBit(D8))) && (rights & BLACK_QUEENSIDE) &&
-          board.mailbox[A8] == makePiece(ROOK, BLACK) && !squareIsAttacked(board, BLACK, D8))
-        moves[count++] = BLACK_CASTLE_QUEENSIDE;
+    if (!rights || !ownKings || count > MAX_MOVES - 2) return;
+    if (squareIsAttacked(board, us, getLsbIndex(ownKings))) return;
+    // The king's target is tested once the castle is made, as every king move is.
+    // Kingside first: its right's bit is the lower one.
+    for (int held = rights; held; held &= held - 1) {
+      const CastlingPath& path = board.castlingPaths[getLsbIndex(static_cast<Bitboard>(held))];
+      if (!(occupied & path.empty) && !anyAttacked(board, us, path.safe)) moves[count++] = path.move;
     }
   }
 }

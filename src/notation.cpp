@@ -2,11 +2,16 @@
 
 #include <cstdio>
 
-void moveToString(char* out, Move move) {
-  out[0] = static_cast<char>('a' + (move & 7));
-  out[1] = static_cast<char>('1' + ((move >> 3) & 7));
-  out[2] = static_cast<char>('a' + ((move >> 6) & 7));
-  out[3] = static_cast<char>('1' + ((move >> 9) & 7));
+void moveToString(char* out, Move move, const Board& board) {
+  int to = moveTo(move);
+  if (moveKind(move) == MOVE_CASTLE && board.chess960) {
+    const bool queenside = (to & 4) == 0;
+    to = board.castlingPaths[castlingIndex(rankOf(to) == 7, queenside)].rookFrom;
+  }
+  out[0] = static_cast<char>('a' + fileOf(moveFrom(move)));
+  out[1] = static_cast<char>('1' + rankOf(moveFrom(move)));
+  out[2] = static_cast<char>('a' + fileOf(to));
+  out[3] = static_cast<char>('1' + rankOf(to));
   if (moveKind(move) == MOVE_PROMOTION) {
     out[4] = PROMOTION_LETTERS[movePromotion(move)];
     out[5] = '\0';

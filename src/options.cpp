@@ -9,6 +9,7 @@
 
 #include "level.h"
 #include "rootsearch.h"
+#include "tablebase.h"
 #include "threads.h"
 #include "transposition.h"
 
@@ -83,18 +84,58 @@ struct OptionSpec {
   return {};
 }
 
+[[nodiscard]] std::string applyChess960(const OptionValue& value) {
+  Options.chess960 = value.number != 0;
+  return {};
+}
+
+#if !defined(__EMSCRIPTEN__)
+[[nodiscard]] std::string applySyzygyPath(const OptionValue& value) {
+  loadTablebases(value.text);
+  std::printf("info string Syzygy: %d tables (%d with DTZ), largest %d pieces\n", Tablebases.tables,
+              Tablebases.withDtz, Tablebases.largest);
+  std::fflush(stdout);
+  return {};
+}
+
+[[nodiscard]] std::string applySyzygyProbeDepth(const OptionValue& value) {
+  Tablebases.probeDepth = static_cast<int>(value.number);
+  return {};
+}
+
+[[nodiscard]] std::string applySyzygy50MoveRule(const OptionValue& value) {
+  Tablebases.useRule50 = value.number != 0;
+  return {};
+}
+
+[[nodiscard]] std::string applySyzygyProbeLimit(const OptionValue& value) {
+  Tablebases.probeLimit = static_cast<int>(value.number);
+  return {};
+}
+#endif
+
 // Every option, in the order of the uci reply.
-constexpr std::array OPTIONS{
-    OptionSpec{"Hash", OptionType::Spin, TABLE_DEFAULT_MIB, TABLE_MIN_MIB, TABLE_MAX_MIB, "MiB", applyHash},
-    OptionSpec{"Threads", OptionType::Spin, 1, 1, MAX_SEARCH_THREADS, "", applyThreads},
-    OptionSpec{"Clear Hash", OptionType::Button, 0, 0, 0, "", applyClearHash},
-    // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
-    OptionSpec{"Ponder", OptionType::Check, 0, 0, 1, "", applyPonder},
-    OptionSpec{"Move Overhead", OptionType::Spin, 0, 0, MAX_MOVE_OVERHEAD_MS, "ms", applyMoveOverhead},
-    OptionSpec{"MultiPV", OptionType::Spin, 1, 1, MAX_SEARCH_LINES, "lines", applyMultiPv},
-    // The playing strength: off, full; on, the rating UCI_Elo names.
-    OptionSpec{"UCI_LimitStrength", OptionType::Check, 0, 0, 1, "", applyLimitStrength},
-    OptionSpec{"UCI_Elo", OptionType::Spin, DEFAULT_LEVEL_ELO, MIN_LEVEL_ELO, MAX_LEVEL_ELO, "", applyElo},
+constexpr std::array OPTIONS {
+  OptionSpec{"Hash", OptionType::Spin, TABLE_DEFAULT_MIB, TABLE_MIN_MIB, TABLE_MAX_MIB, "MiB", applyHash},
+      OptionSpec{"Threads", OptionType::Spin, 1, 1, MAX_SEARCH_THREADS, "", applyThreads},
+      OptionSpec{"Clear Hash", OptionType::Button, 0, 0, 0, "", applyClearHash},
+      // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
+      OptionSpec{"Ponder", OptionType::Check, 0, 0, 1, "", applyPonder},
+      OptionSpec{"Move Overhead", OptionType::Spin, 0, 0, MAX_MOVE_OVERHEAD_MS, "ms", applyMoveOverhead},
+      OptionSpec{"MultiPV", OptionType::Spin, 1, 1, MAX_SEARCH_LINES, "lines", applyMultiPv},
+      OptionSpec{"UCI_Chess960", OptionType::Check, 0, 0, 1, "", applyChess960},
+      // The playing strength: off, full; on, the rating UCI_Elo names.
+      OptionSpec{"UCI_LimitStrength", OptionType::Check, 0, 0, 1, "", applyLimitStrength},
+      OptionSpec{"UCI_Elo", OptionType::Spin, DEFAULT_LEVEL_ELO, MIN_LEVEL_ELO, MAX_LEVEL_ELO, "", applyElo},
+#if !defined(__EMSCRIPTEN__)
+      // The endgame tables, which the web build has not (their defaults are those of Tablebases).
+      OptionSpec{"SyzygyPath", OptionType::String, 0, 0, 0, "", applySyzygyPath},
+      OptionSpec{"SyzygyProbeDepth",   OptionType::Spin, 1, 1, TABLEBASE_MAX_PROBE_DEPTH, "",
+                 applySyzygyProbeDepth},
+      OptionSpec{"Syzygy50MoveRule", OptionType::Check, 1, 0, 1, "", applySyzygy50MoveRule},
+      OptionSpec{"SyzygyProbeLimit",   OptionType::Spin, TABLEBASE_MAX_PIECES, 0, TABLEBASE_MAX_PIECES, "",
+                 applySyzygyProbeLimit},
+#endif
 };
 
 [[nodiscard]] std::string lowered(std::string_view text) {

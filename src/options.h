@@ -13,6 +13,7 @@ struct EngineOptions {
   int moveOverheadMs = 0;
   bool ponder = false;
   int lines = 1;               // MultiPV: the best lines a search finds and prints
+  bool chess960 = false;       // UCI_Chess960: castles as the king taking its rook
   bool limitStrength = false;  // play at the level UCI_Elo names
   int elo = DEFAULT_LEVEL_ELO;
 };

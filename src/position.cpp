@@ -85,13 +85,13 @@ Move findMove(const Board& board, std::string_view token) {
   genAllMoves(board, moves, count);
   for (int i = count - 1; i >= 0; i--) {
     char text[6];
-    moveToString(text, moves[i]);
+    moveToString(text, moves[i], board);
     if (token == text) return moves[i];
   }
   return 0;
 }
 
-std::string setupPosition(Board& board, std::string_view rawLine) {
+std::string setupPosition(Board& board, std::string_view rawLine, bool chess960) {
   const std::string line = normalizeWhitespace(rawLine);
   if (const std::size_t fenAt = line.find("fen"); fenAt != std::string_view::npos) {
     if (fenAt + 4 >= line.size()) return "no FEN after 'fen'";
@@ -105,5 +105,6 @@ std::string setupPosition(Board& board, std::string_view rawLine) {
   } else {
     return "position needs 'startpos' or 'fen'";
   }
+  board.chess960 = board.chess960 || chess960;
   return playMoveList(board, line);
 }

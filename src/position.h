@@ -18,6 +18,8 @@
 // The generated move whose text is token, or 0. Pseudo-legal: the caller tests legality.
 [[nodiscard]] Move findMove(const Board& board, std::string_view token);
 
-// Sets up the position of a "position ..." line and plays its move list.
-// Returns an empty string on success, otherwise why the line was refused.
-[[nodiscard]] std::string setupPosition(Board& board, std::string_view line);
+// Sets up the position of a "position ..." line and plays its move list; with
+// chess960 the game is a Chess960 one whatever the position (its castles are
+// read and written as the king taking its rook). Returns an empty string on
+// success, otherwise why the line was refused.
+[[nodiscard]] std::string setupPosition(Board& board, std::string_view line, bool chess960 = false);

@@ -12,6 +12,7 @@
 #include "movegen.h"
 #include "ordering.h"
 #include "search.h"
+#include "tablebase.h"
 #include "threads.h"
 #include "timecontrol.h"
 #include "transposition.h"
@@ -144,6 +145,7 @@ void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
   Board& board = request.board;
   thread.nodes = 0;
   thread.tableFills = 0;
+  thread.tbHits = 0;
   thread.evaluatingPlayer = board.sideToMove;
   if (!initializePawnTable(thread.pawnTable)) return;
   beginSearch(thread, request, true);
@@ -161,6 +163,7 @@ void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
   }
   thread.publishedNodes.store(thread.nodes, std::memory_order_relaxed);
   thread.publishedFills.store(thread.tableFills, std::memory_order_relaxed);
+  thread.publishedTbHits.store(thread.tbHits, std::memory_order_relaxed);
   destroyPawnTable(thread.pawnTable);
 }
 
@@ -195,22 +198,26 @@ void sortLines(SearchResult& result) {
 
 // One iteration's count lines: line k is the best of the root moves after the
 // first k, which hold the root moves of the lines before it, and its window is
-// centred on line k's score in the previous iteration. The lines come out best
-// first, their root moves first in the list, in the same order. False when a
-// limit or stop cut the iteration short: its lines are then unfinished.
+// centred on line k's search score in the previous iteration. The lines come
+// out best first, their root moves first in the list, in the same order. False
+// when a limit or stop cut the iteration short: its lines are then unfinished.
 [[nodiscard]] bool searchLines(SearchThread& thread, Board& board, RootMoveList& list, int depth, int count,
-                               const SearchResult& previous, SearchResult& found) {
+                               const TablebaseRoot& tables, const SearchResult& previous,
+                               SearchResult& found) {
   for (int k = 0; k < count; k++) {
     list.first = k;
-    const int centre = previous.depth > 0 ? previous.lines[k].score : 0;
-    int score = aspirationWindow(thread, board, list, depth, centre);
+    const int centre = previous.depth > 0 ? previous.lines[k].searchScore : 0;
+    const int searchScore = aspirationWindow(thread, board, list, depth, centre);
     if (thread.stop.cut) return false;
     SearchLine& line = found.lines[k];
     line.length = list.bestMove != 0 ? thread.pv.length[0] : 0;
     std::copy_n(thread.pv.moves[0].begin(), line.length, line.moves.begin());
+    line.searchScore = searchScore;
+    line.score = searchScore;
     // No legal move at the root: checkmate, or stalemate, which is a draw.
-    if (list.bestMove == 0) score = inCheck(board, board.sideToMove) ? -MATE_SCORE : DRAW_SCORE;
-    line.score = score;
+    if (list.bestMove == 0) line.score = inCheck(board, board.sideToMove) ? -MATE_SCORE : DRAW_SCORE;
+    // The tables' result stands until the search finds a mate.
+    if (tables.ranked && std::abs(line.score) < MATE_BOUND) line.score = tables.score;
     // With one line the order stays the root search's own.
     if (count > 1) bringForward(list, k, list.bestMove);
   }
@@ -262,6 +269,8 @@ Move getBestMove(SearchRequest& request) {
   RootMoveList list{};
   genAllMoves(board, list.moves.data(), list.size);
   restrictRootMoves(list, request);
+  thread.tbHits = 0;
+  const TablebaseRoot tablebaseRoot = rankRootMoves(thread, board, list);
   // Without a legal move the one line says mate or stalemate.
   const int lineCount =
       std::clamp(std::min(request.lineCount, countLegalRootMoves(board, list)), 1, MAX_SEARCH_LINES);
@@ -283,7 +292,7 @@ Move getBestMove(SearchRequest& request) {
     armStopTest(thread, depth > 1);
     thread.selDepth = 0;
     thread.progress.depth = depth;
-    if (!searchLines(thread, board, list, depth, lineCount, *finished, *found)) break;
+    if (!searchLines(thread, board, list, depth, lineCount, tablebaseRoot, *finished, *found)) break;
     std::swap(finished, found);
     LastResult = finished;
     printLines(thread, *finished, numbered);

@@ -7,6 +7,7 @@
 #include "move.h"
 #include "movegen.h"
 #include "ordering.h"
+#include "tablebase.h"
 #include "timecontrol.h"
 #include "transposition.h"
 
@@ -27,17 +28,18 @@ static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
   return false;
 }
 
-// The table holds a mate as its distance from the stored node, so that a hit
-// at another height, in this search or a later one, reads it from its own root.
+// The table holds a mate, and an endgame table's win, as its distance from
+// the stored node, so that a hit at another height, in this search or a later
+// one, reads it from its own root.
 [[nodiscard]] int valueToTable(int value, int height) {
-  if (value >= MATE_BOUND) return value + height;
-  if (value <= -MATE_BOUND) return value - height;
+  if (value >= TB_WIN_BOUND) return value + height;
+  if (value <= -TB_WIN_BOUND) return value - height;
   return value;
 }
 
 [[nodiscard]] int valueFromTable(int value, int height) {
-  if (value >= MATE_BOUND) return value - height;
-  if (value <= -MATE_BOUND) return value + height;
+  if (value >= TB_WIN_BOUND) return value - height;
+  if (value <= -TB_WIN_BOUND) return value + height;
   return value;
 }
 
@@ -84,6 +86,23 @@ static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
   const TranspositionEntry* entry = getTranspositionEntry(Table, board.positionHash, board.sideToMove);
   thread.pv.length[height] = 0;  // the node's own moves make its line
   return entry != nullptr ? entry->bestMove : 0;
+}
+
+// The endgame tables' result for a position right after a capture or pawn
+// move: true when it decides the node (value, stored as the search stores its
+// results), else the bound it sets on the node's value, in floor or ceiling.
+[[nodiscard]] bool tablebaseCut(SearchThread& thread, const Board& board, int alpha, int beta, int depth,
+                                int height, int& value, int& floor, int& ceiling) {
+  int kind = 0;
+  if (!probeTablebase(thread, board, height, value, kind)) return false;
+  if (kind == PVNODE || (kind == CUTNODE ? value >= beta : value <= alpha)) {
+    // Worth more than a search of this depth: no search below may replace it.
+    thread.tableFills += storeTranspositionEntry(Table, std::min(depth + 6, MAX_PLY), board.sideToMove, kind,
+                                                 valueToTable(value, height), 0, board.positionHash);
+    return true;
+  }
+  (kind == CUTNODE ? floor : ceiling) = value;
+  return false;
 }
 
 }  // namespace
@@ -181,6 +200,14 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
     if (tableCut(*entry, alpha, beta, height, v)) return v;
   }
 
+  int tableFloor = -INFINITE_SCORE;
+  int tableCeiling = INFINITE_SCORE;
+  if (board.pieceCount <= tablebaseSearchPieces() && board.halfmoveClock == 0 && board.castlingRights == 0 &&
+      depth >= Tablebases.probeDepth) {
+    int v;
+    if (tablebaseCut(thread, board, alpha, beta, depth, height, v, tableFloor, tableCeiling)) return v;
+  }
+
   if (!extendedAtHorizon) checked = inCheck(board, side);
 
   int staticEval = 0;
@@ -197,7 +224,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
       !(n > 0 && board.keyHistory[n - 1] == NULL_MOVE_MARKER) && staticEval >= beta) {
     const int v = nullMoveValue(thread, board, beta, depth, height);
     // A mate found after passing proves none for the side that must move.
-    if (v >= beta) return v >= MATE_BOUND ? beta : v;
+    if (v >= beta) return v >= TB_WIN_BOUND ? beta : v;
   }
 
   if (depth > 2 && tableMove == 0 && nodeType == PVNODE) {
@@ -280,6 +307,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   if (searched == 0) return checked ? height - MATE_SCORE : DRAW_SCORE;
 
   updateHistory(thread, best, beta, bestMove, searchedMoves, searched);
+  best = std::clamp(best, tableFloor, tableCeiling);
 
   // An unfinished result must not enter the table.
   if (timeIsUp(thread)) return best;

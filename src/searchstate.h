@@ -66,7 +66,8 @@ inline constexpr int MAX_SEARCH_LINES = 256;
 // One line of a finished iteration: its score, from the side to move's view,
 // and its moves from the root (none when the root has no legal move).
 struct SearchLine {
-  int score = 0;
+  int score = 0;        // as printed: a mate or stalemate at the root, or the endgame tables' result
+  int searchScore = 0;  // the search's own, which centres the next iteration's window
   int length = 0;
   std::array<Move, MAX_PLY + 1> moves{};
 };
@@ -119,6 +120,7 @@ struct SearchThread {
   SearchRequest* request = nullptr;  // the running search's
   std::int64_t nodes = 0;
   std::uint64_t tableFills = 0;  // empty table slots this search's stores took
+  std::int64_t tbHits = 0;       // endgame table probes that answered
   int selDepth = 0;
   Colour evaluatingPlayer = WHITE;  // the root's side to move
   StopState stop;
@@ -134,4 +136,5 @@ struct SearchThread {
   const std::atomic<bool>* abort = nullptr;
   std::atomic<std::int64_t> publishedNodes{0};
   std::atomic<std::uint64_t> publishedFills{0};
+  std::atomic<std::int64_t> publishedTbHits{0};
 };

@@ -105,6 +105,7 @@ void startHelpers(const SearchRequest& request, HelperSearch search) {
       // Here, not in the helper: the first info line may come before it starts.
       helper->state.publishedNodes.store(0, std::memory_order_relaxed);
       helper->state.publishedFills.store(0, std::memory_order_relaxed);
+      helper->state.publishedTbHits.store(0, std::memory_order_relaxed);
     }
     Pool.work = search;
     Pool.abort.store(false);
@@ -132,6 +133,13 @@ std::uint64_t helperFills() {
   for (const auto& helper : Pool.helpers)
     fills += helper->state.publishedFills.load(std::memory_order_relaxed);
   return fills;
+}
+
+std::int64_t helperTbHits() {
+  std::int64_t hits = 0;
+  for (const auto& helper : Pool.helpers)
+    hits += helper->state.publishedTbHits.load(std::memory_order_relaxed);
+  return hits;
 }
 
 void clearHelperMemory() {

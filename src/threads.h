@@ -34,10 +34,11 @@ void startHelpers(const SearchRequest& request, HelperSearch search);
 // the search startHelpers gave it.
 void stopHelpers();
 
-// The nodes and table fills the helpers have published in the current or
-// last search.
+// The nodes, table fills and endgame table hits the helpers have published
+// in the current or last search.
 [[nodiscard]] std::int64_t helperNodes();
 [[nodiscard]] std::uint64_t helperFills();
+[[nodiscard]] std::int64_t helperTbHits();
 
 // Forgets what the helpers' earlier searches left them (their killers).
 void clearHelperMemory();

@@ -55,6 +55,8 @@ inline constexpr int WHITE_CASTLING = WHITE_KINGSIDE | WHITE_QUEENSIDE;
 inline constexpr int BLACK_CASTLING = BLACK_KINGSIDE | BLACK_QUEENSIDE;
 inline constexpr int ALL_CASTLING = WHITE_CASTLING | BLACK_CASTLING;
 inline constexpr std::array<int, 2> CastlingRightsOf = {WHITE_CASTLING, BLACK_CASTLING};
+// A right's place in per-right tables; its bit is 1 << index.
+[[nodiscard]] constexpr int castlingIndex(Colour colour, bool queenside) { return 2 * colour + queenside; }
 
 // The move word: from (bits 0-5), to (6-11), kind (12-13), promotion piece (14-15).
 inline constexpr int MOVE_NORMAL = 0x0000;
@@ -80,7 +82,9 @@ inline constexpr const char* PROMOTION_LETTERS = "nbrq";
   return static_cast<Move>(from | (to << 6) | kind | (promotion << 14));
 }
 
-// Castling is the king's two-square move.
+// A castle's word is the king's move to the g- or c-file, wherever it starts
+// (from and to are equal when it stays); the rook comes from the board's
+// castling paths. The standard castles:
 inline constexpr Move WHITE_CASTLE_KINGSIDE = makeMove(E1, G1, MOVE_CASTLE);
 inline constexpr Move WHITE_CASTLE_QUEENSIDE = makeMove(E1, C1, MOVE_CASTLE);
 inline constexpr Move BLACK_CASTLE_KINGSIDE = makeMove(E8, G8, MOVE_CASTLE);
@@ -99,6 +103,11 @@ inline constexpr int MATE_SCORE = 16000;
 inline constexpr int MATE_BOUND = MATE_SCORE - MAX_PLY;
 inline constexpr int INFINITE_SCORE = 32000;
 inline constexpr int DRAW_SCORE = 0;
+// An endgame table's win: above every evaluation, below every mate. Found at
+// height h in the search it scores TB_WIN_SCORE - h, so everything from
+// TB_WIN_BOUND up (and below MATE_BOUND) is a table's win.
+inline constexpr int TB_WIN_SCORE = MATE_BOUND - 1;
+inline constexpr int TB_WIN_BOUND = TB_WIN_SCORE - MAX_PLY;
 
 // Material by piece type; the two slots past the king read 0 for EMPTY's type.
 inline constexpr std::array<int, 8> PieceValues = {100, 325, 325, 505, 1000, 100, 0, 0};

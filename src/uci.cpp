@@ -59,7 +59,7 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
     clearTranspositionTable(Table);
     startLevelGame();
   } else if (line.starts_with("position")) {
-    if (const std::string problem = setupPosition(request.board, line); !problem.empty()) {
+    if (const std::string problem = setupPosition(request.board, line, Options.chess960); !problem.empty()) {
       std::fprintf(stderr, "%s\n", problem.c_str());
       return LineResult::Exit;
     }
@@ -75,13 +75,17 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
   return LineResult::Continue;
 }
 
+void runProtocol(SearchRequest& request) {
+  std::string line;
+  while (takeInputLine(line)) {
+    if (handleLine(request, line) == LineResult::Exit) return;
+  }
+}
+
 void uciLoop() {
   static SearchRequest request;
   initializeBoard(request.board, START_FEN);
   startInputThread();
-  std::string line;
-  while (takeInputLine(line)) {
-    if (handleLine(request, line) == LineResult::Exit) exitProcess();
-  }
+  runProtocol(request);
   exitProcess();
 }

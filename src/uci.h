@@ -9,5 +9,10 @@
 // the reason for a bad line has been written to standard error.
 [[nodiscard]] LineResult handleLine(SearchRequest& request, std::string_view line);
 
-// The protocol loop: start-up, then one line at a time until quit or end of input.
+// One line at a time from the input thread, until quit, a line that ends the
+// engine, or the end of input. It returns, so that a program can run many
+// sessions (the fuzz target); uciLoop then ends the process.
+void runProtocol(SearchRequest& request);
+
+// The protocol loop: start-up, then runProtocol, then the end of the process.
 [[noreturn]] void uciLoop();

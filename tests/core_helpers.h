@@ -42,10 +42,16 @@ inline std::vector<Move> nonQuietMoves(const Board& board) {
   return moves;
 }
 
-inline std::string moveText(Move move) {
+// The move's text as board writes it; without a board, as a standard game does.
+inline std::string moveText(Move move, const Board& board) {
   char text[6];
-  moveToString(text, move);
+  moveToString(text, move, board);
   return text;
+}
+
+inline std::string moveText(Move move) {
+  static const std::unique_ptr<Board> standard = boardFromFen(START_FEN);
+  return moveText(move, *standard);
 }
 
 inline std::vector<std::string> moveTexts(const std::vector<Move>& moves) {
@@ -64,8 +70,8 @@ inline std::vector<Move> legalMoves(Board& board) {
 }
 
 // The FEN of the board's placement, side, rights and en-passant square, read
-// from the mailbox only, so that a fresh setup from it is independent of the
-// incremental fields.
+// from the mailbox only (the rights' rooks from the castling paths), so that a
+// fresh setup from it is independent of the incremental fields.
 inline std::string boardToFen(const Board& board) {
   static constexpr std::string_view letters = "Pp??Nn??Bb??Rr??Qq??Kk";
   std::string fen;
@@ -85,11 +91,14 @@ inline std::string boardToFen(const Board& board) {
     if (rank) fen += '/';
   }
   fen += board.sideToMove == WHITE ? " w " : " b ";
+  // A Chess960 game names each right by its rook's file (Shredder form).
   std::string rights;
-  if (board.castlingRights & WHITE_KINGSIDE) rights += 'K';
-  if (board.castlingRights & WHITE_QUEENSIDE) rights += 'Q';
-  if (board.castlingRights & BLACK_KINGSIDE) rights += 'k';
-  if (board.castlingRights & BLACK_QUEENSIDE) rights += 'q';
+  for (int index = 0; index < 4; index++) {
+    if (!(board.castlingRights >> index & 1)) continue;
+    const char white = board.chess960 ? static_cast<char>('A' + fileOf(board.castlingPaths[index].rookFrom))
+                                      : "KQ"[index & 1];
+    rights += index < 2 ? white : static_cast<char>(white - 'A' + 'a');
+  }
   fen += rights.empty() ? "-" : rights;
   fen += ' ';
   if (board.enPassantSquare < 0) {
@@ -150,5 +159,13 @@ inline testing::AssertionResult sameBoard(const Board& a, const Board& b) {
     if (a.keyHistory[i] != b.keyHistory[i]) return differ("keyHistory") << " [" << i << "]";
   if (a.pieceCount != b.pieceCount) return differ("pieceCount");
   if (a.castled != b.castled) return differ("castled");
+  for (int index = 0; index < 4; index++) {
+    if (!(a.castlingRights >> index & 1)) continue;
+    const CastlingPath &p = a.castlingPaths[index], &q = b.castlingPaths[index];
+    if (p.rookFrom != q.rookFrom || p.move != q.move || p.empty != q.empty || p.safe != q.safe)
+      return differ("castlingPaths") << " [" << index << "]";
+  }
+  if (a.castleMask != b.castleMask) return differ("castleMask");
+  if (a.chess960 != b.chess960) return differ("chess960");
   return testing::AssertionSuccess();
 }

@@ -19,9 +19,10 @@ inline double millisecondsSince(Clock::time_point start) {
 }
 
 struct GoReply {
-  std::vector<std::string> infos;
-  std::string bestmove;  // the move text alone
-  std::string ponder;    // the expected reply, empty without one
+  std::vector<std::string> infos;     // the finished iterations' lines
+  std::vector<std::string> progress;  // the progress lines of a search past its first second
+  std::string bestmove;               // the move text alone
+  std::string ponder;                 // the expected reply, empty without one
   double ms = 0;
 };
 
@@ -33,6 +34,19 @@ inline void readBestmove(const std::string& line, GoReply& reply) {
     reply.ponder = line.substr(at + 8);
 }
 
+// A progress line: the root move being searched, a failed window's bound, or
+// the counts alone; a finished iteration's line has a score that is no bound.
+inline bool isProgressLine(const std::string& line) {
+  return line.starts_with("info ") &&
+         (line.find(" score ") == std::string::npos || line.find("bound ") != std::string::npos);
+}
+
+// Files a line of the engine's reply to a go.
+inline void readReplyLine(const std::string& line, GoReply& reply) {
+  if (line.starts_with("info ")) (isProgressLine(line) ? reply.progress : reply.infos).push_back(line);
+  if (line.starts_with("bestmove ")) readBestmove(line, reply);
+}
+
 inline GoReply go(EngineProcess& engine, const std::string& position, const std::string& goLine) {
   engine.send(position);
   // A fresh engine's start-up (its table's pages are written then) is not the search's time.
@@ -41,10 +55,7 @@ inline GoReply go(EngineProcess& engine, const std::string& position, const std:
   const auto start = Clock::now();
   engine.send(goLine);
   GoReply reply;
-  for (const std::string& line : engine.readUntil("bestmove")) {
-    if (line.starts_with("info ")) reply.infos.push_back(line);
-    if (line.starts_with("bestmove ")) readBestmove(line, reply);
-  }
+  for (const std::string& line : engine.readUntil("bestmove")) readReplyLine(line, reply);
   reply.ms = millisecondsSince(start);
   return reply;
 }

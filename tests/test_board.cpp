@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "src/bitutils.h"
@@ -340,6 +342,94 @@ TEST(Setup, FenProblems) {
   EXPECT_EQ(setupFromFen(*board, START_FEN), nullptr);
   EXPECT_TRUE(sameBoard(*board, *boardFromFen(START_FEN)));
   EXPECT_NE(setupFromFen(*board, "QQQQQQQQ/QQQQQQQQ/8/3k4/8/8/8/K7 w - - 0 1"), nullptr);
+}
+
+// Each form of the castling field grants the rights with the rooks it names;
+// a king or rook off the standard squares makes the game a Chess960 one, and
+// the FEN writer then names the rights by their rooks' files.
+TEST(Setup, CastlingFieldForms) {
+  constexpr int none = -1;
+  struct Case {
+    const char* fen;
+    int rights;
+    std::array<int, 4> rooks;  // by castlingIndex, for the rights granted
+    bool chess960;
+    const char* written;  // the castling field boardToFen writes
+  };
+  const Case cases[] = {
+      {START_FEN, 15, {H1, A1, H8, A8}, false, "KQkq"},
+      // The Shredder form of the standard start: the same rights, in a Chess960 game.
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", 15, {H1, A1, H8, A8}, true, "HAha"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w aAhH - 0 1", 15, {H1, A1, H8, A8}, true, "HAha"},
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", 15, {H1, F1, H8, F8}, true, "HFhf"},
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", 15, {H1, F1, H8, F8}, true, "HFhf"},
+      {"rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w CAca - 0 1", 15, {C1, A1, C8, A8}, true, "CAca"},
+      {"rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w Kq - 0 1", 9, {C1, none, none, A8}, true, "Ca"},
+      // X-FEN: K and Q the outermost rooks, a file letter an inner one.
+      {"r2k1rr1/8/8/8/8/8/8/1R1K1RR1 w KQkq - 0 1", 15, {G1, B1, G8, A8}, true, "GBga"},
+      {"r2k1rr1/8/8/8/8/8/8/1R1K1RR1 w FQfq - 0 1", 15, {F1, B1, F8, A8}, true, "FBfa"},
+      {"4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", 1, {G1, none, none, none}, true, "G"},
+      // A letter repeated for the same rook is one right.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KKQq - 0 1", 11, {H1, A1, none, A8}, false, "KQq"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KHQq - 0 1", 11, {H1, A1, none, A8}, true, "HAa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    EXPECT_EQ(fenProblem(c.fen), nullptr);
+    auto board = boardFromFen(c.fen);
+    EXPECT_EQ(board->castlingRights, c.rights);
+    for (int index = 0; index < 4; index++) {
+      if (c.rooks[index] != none) {
+        EXPECT_EQ(board->castlingPaths[index].rookFrom, c.rooks[index]) << index;
+      }
+    }
+    EXPECT_EQ(board->chess960, c.chess960);
+    std::istringstream fields(boardToFen(*board));
+    std::string placement, side, castling;
+    fields >> placement >> side >> castling;
+    EXPECT_EQ(castling, c.written);
+    // What the writer wrote sets up the same rights and rooks.
+    EXPECT_TRUE(sameBoard(*boardFromFen(boardToFen(*board)), *board));
+  }
+}
+
+TEST(Setup, CastlingFieldRefusals) {
+  struct Case {
+    const char* fen;
+    const char* reason;  // a part of the refusal
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w K - 0 1", "no white rook on the first rank on that side of the king"},
+      {"4k3/8/8/8/8/8/8/R3K3 w K - 0 1", "no white rook on the first rank on that side of the king"},
+      {"4k3/8/8/8/8/8/8/4K2R w Q - 0 1", "no white rook on the first rank on that side of the king"},
+      {"r3k3/8/8/8/8/8/8/4K3 w k - 0 1", "no black rook on the eighth rank on that side of the king"},
+      {"4k3/8/8/8/8/8/8/4K2R w B - 0 1", "a square of the first rank without a white rook"},
+      {"4k3/8/8/8/8/8/8/rR2K3 w A - 0 1", "a square of the first rank without a white rook"},
+      {"4k3/8/8/8/8/8/8/4K3 w E - 0 1", "a square of the first rank without a white rook"},
+      {"1k6/8/8/8/8/8/8/R3K3 w a - 0 1", "a square of the eighth rank without a black rook"},
+      {"4k3/8/8/8/8/8/4K3/R6R w K - 0 1", "need the white king on the first rank"},
+      {"r6r/4k3/8/8/8/8/8/4K3 w q - 0 1", "need the black king on the eighth rank"},
+      {"4k3/8/8/8/8/8/8/RR2K3 w AB - 0 1", "must stand between its castling rooks"},
+      {"4k3/8/8/8/8/8/8/R2RK3 w QD - 0 1", "must stand between its castling rooks"},
+      {"4k2r/8/8/8/8/8/8/4K3 w kh - 0 1", nullptr},  // the same rook twice
+      {"4k1rr/8/8/8/8/8/8/4K3 w gh - 0 1", "must stand between its castling rooks"},
+      {"4k3/8/8/8/8/8/8/4K2R w KI - 0 1", "neither '-' nor letters from KQkq and the files A-H, a-h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    const char* problem = fenProblem(c.fen);
+    if (c.reason == nullptr) {
+      EXPECT_EQ(problem, nullptr) << problem;
+      continue;
+    }
+    ASSERT_NE(problem, nullptr);
+    EXPECT_NE(std::string(problem).find(c.reason), std::string::npos) << problem;
+    // The board stays as it was.
+    auto board = boardFromFen(KIWIPETE);
+    const auto before = std::make_unique<Board>(*board);
+    EXPECT_NE(setupFromFen(*board, c.fen), nullptr);
+    EXPECT_TRUE(sameBoard(*board, *before));
+  }
 }
 
 // Runs of blanks and tabs between the fields read as single blanks.

@@ -35,7 +35,7 @@ std::vector<std::string> legalMoves(const std::string& positionLine) {
   genLegalMoves(board, moves, count);
   for (int i = 0; i < count; i++) {
     char text[6];
-    moveToString(text, moves[i]);
+    moveToString(text, moves[i], board);
     texts.emplace_back(text);
   }
   return texts;

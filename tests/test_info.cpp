@@ -125,6 +125,21 @@ TEST(Options, SetOptionLines) {
       {"setoption name Threads value 2", true},
       {"setoption name Threads value 0", false},
       {"setoption name Threads value 257", false},
+      {"setoption name MultiPV value 3", true},
+      {"setoption name multipv value 256", true},
+      {"setoption name MultiPV value 0", false},
+      {"setoption name MultiPV value 257", false},
+      {"setoption name MultiPV", false},
+      {"setoption name SyzygyProbeDepth value 100", true},
+      {"setoption name SyzygyProbeDepth value 0", false},
+      {"setoption name SyzygyProbeDepth value 101", false},
+      {"setoption name Syzygy50MoveRule value false", true},
+      {"setoption name syzygy50moverule value TRUE", true},
+      {"setoption name Syzygy50MoveRule value 0", false},
+      {"setoption name SyzygyProbeLimit value 0", true},
+      {"setoption name SyzygyProbeLimit value 7", true},
+      {"setoption name SyzygyProbeLimit value 8", false},
+      {"setoption name SyzygyProbeLimit value -1", false},
       {"setoption name Lines value 2", false},
       {"setoption name", false},
       {"setoption", false},
@@ -149,7 +164,10 @@ std::string searchText(EngineProcess& engine, const std::string& position, const
   engine.send(position);
   engine.send(go);
   std::string out;
-  for (const std::string& line : engine.readUntil("bestmove")) out += line + "\n";
+  // Progress lines come at the clock's pace; the search is what it finds.
+  for (const std::string& line : engine.readUntil("bestmove")) {
+    if (!isProgressLine(line)) out += line + "\n";
+  }
   return withoutTimes(out);
 }
 

@@ -4,6 +4,7 @@
 // figures come from scripts/speed stop-latency.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -12,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "src/fen.h"
+#include "src/input.h"
+#include "src/threads.h"
+#include "src/uci.h"
 #include "tests/go_helpers.h"
 #include "tests/program.h"
 
@@ -52,10 +57,7 @@ bool hasBestmove(const std::vector<std::string>& lines) {
 GoReply answer(EngineProcess& engine, int ms = PROMPT_MS) {
   GoReply reply;
   const auto start = Clock::now();
-  for (const std::string& line : linesWithin(engine, ms)) {
-    if (line.starts_with("info ")) reply.infos.push_back(line);
-    if (line.starts_with("bestmove ")) readBestmove(line, reply);
-  }
+  for (const std::string& line : linesWithin(engine, ms)) readReplyLine(line, reply);
   reply.ms = millisecondsSince(start);
   return reply;
 }
@@ -67,7 +69,57 @@ void awaitFirstInfo(EngineProcess& engine) {
   ASSERT_TRUE(lines.back().starts_with("info ")) << lines.back();
 }
 
+// One session in this process, as the fuzz target runs them: the lines go
+// through a pipe to the input thread, first at once, later after a pause (so
+// that they reach a search that waits). What it printed, info lines left out
+// and each bestmove's moves as M.
+std::string sessionInThisProcess(SearchRequest& request, const std::string& first, const std::string& later) {
+  int ends[2];
+  if (pipe(ends) != 0) return "no pipe";
+  testing::internal::CaptureStdout();
+  startInputSession(ends[0]);
+  std::thread writer([&] {
+    if (write(ends[1], first.data(), first.size()) != static_cast<ssize_t>(first.size())) std::abort();
+    pause(SETTLE_MS);
+    if (write(ends[1], later.data(), later.size()) != static_cast<ssize_t>(later.size())) std::abort();
+    close(ends[1]);
+  });
+  runProtocol(request);
+  writer.join();
+  endInputSession();
+  close(ends[0]);
+  const std::string out = testing::internal::GetCapturedStdout();
+  return std::regex_replace(std::regex_replace(out, std::regex("info [^\n]*\n"), ""),
+                            std::regex("bestmove \\S+( ponder \\S+)?"), "bestmove M");
+}
+
 }  // namespace
+
+// Many sessions in one process: each starts with nothing of the last one's
+// input, however it ended (quit in a search or not, end of input in a search),
+// and its searches hear its lines.
+TEST(Listening, SessionsInOneProcess) {
+  struct Case {
+    const char* first;
+    const char* later;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"setoption name Hash value 1\nposition startpos\ngo infinite\n", "quit\nisready\n", ""},
+      {"isready\nsetoption name Threads value 2\ngo depth 2\n", "", "readyok\nbestmove M\n"},
+      {"go infinite\n", "isready\nstop\ngo depth 1\n", "readyok\nbestmove M\nbestmove M\n"},
+      {"quit\n", "isready\n", ""},
+      {"position startpos moves e2e4\ngo infinite", "", "bestmove M\n"},
+      {"go ponder\n", "ponderhit\n", "bestmove M\n"},
+  };
+  static SearchRequest request;
+  initializeBoard(request.board, START_FEN);
+  for (const Case& c : cases) {
+    EXPECT_EQ(sessionInThisProcess(request, c.first, c.later), c.expected) << c.first;
+    EXPECT_FALSE(inputThreadStarted()) << c.first;
+  }
+  EXPECT_TRUE(setSearchThreadCount(1));
+}
 
 // Every search that would run for minutes, or forever, answers stop at once
 // with the last complete iteration's move.
@@ -280,7 +332,9 @@ TEST(Listening, NodesLimit) {
     engine.send("position startpos moves d2d4 g8f6");
     engine.send(go);
     std::string out;
-    for (const std::string& line : engine.readUntil("bestmove")) out += line + "\n";
+    for (const std::string& line : engine.readUntil("bestmove")) {
+      if (!isProgressLine(line)) out += line + "\n";
+    }
     return out;
   };
   for (const char* go : {"go nodes 10000", "go nodes 50000 wtime 600000 btime 600000"}) {

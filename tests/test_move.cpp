@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "src/board.h"
-#include "src/castle.h"
 #include "src/fen.h"
 #include "src/move.h"
 #include "src/movegen.h"
@@ -48,7 +47,7 @@ testing::AssertionResult matchesFreshSetup(const Board& board) {
 // lets inspect look at it, takes the move back and checks that nothing else changed.
 template <typename Inspect>
 void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
-  SCOPED_TRACE(boardToFen(board) + " " + moveText(move));
+  SCOPED_TRACE(boardToFen(board) + " " + moveText(move, board));
   const auto before = std::make_unique<Board>(board);
   UndoRecord undo;
   applyMove(board, move, undo);
@@ -57,8 +56,10 @@ void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
   EXPECT_EQ(board.historyLength, before->historyLength + 1);
   EXPECT_EQ(board.keyHistory[before->historyLength], before->positionHash);
   // A capture (en passant too) or a pawn move restarts the clock; anything else advances it.
-  const bool resets = before->mailbox[moveTo(move)] != EMPTY || moveKind(move) == MOVE_ENPASSANT ||
-                      pieceType(before->mailbox[moveFrom(move)]) == PAWN;
+  // A Chess960 castle's king may land where its rook or it itself stood: no capture.
+  const bool captures = before->mailbox[moveTo(move)] != EMPTY && moveKind(move) != MOVE_CASTLE;
+  const bool resets =
+      captures || moveKind(move) == MOVE_ENPASSANT || pieceType(before->mailbox[moveFrom(move)]) == PAWN;
   EXPECT_EQ(board.halfmoveClock, resets ? 0 : before->halfmoveClock + 1);
   inspect(*before, board, undo);
   revertMove(board, move, undo);
@@ -120,10 +121,11 @@ TEST(MoveText, MoveToStringAndPrintMove) {
       {makeMove(63, 0), "h8a1"},
       {makeMove(12, 28), "e2e4"},
   };
+  const auto standard = boardFromFen(START_FEN);
   for (const Case& c : cases) {
     char out[8];
     std::fill(std::begin(out), std::end(out), '#');
-    moveToString(out, c.move);
+    moveToString(out, c.move, *standard);
     EXPECT_STREQ(out, c.text);
     const std::string printed = captureStdout([&] { printMove(c.move); });
     EXPECT_EQ(printed, std::string(c.text).substr(0, 4)) << "never a promotion letter, no newline";
@@ -173,6 +175,9 @@ TEST(MakeMove, EnPassantSquareAfterOtherMoves) {
   }
 }
 
+// The king ends on the g- or c-file and its rook beside it, whichever squares
+// they came from (Chess960 castles are written as the king taking its rook),
+// and unmake restores them, also where one of them stays or they swap squares.
 TEST(MakeMove, Castling) {
   struct Case {
     const char* fen;
@@ -180,23 +185,33 @@ TEST(MakeMove, Castling) {
     int side, kingFrom, kingTo, rookFrom, rookTo, rights;
   };
   const Case cases[] = {
-      {CASTLING_CORNERS, "e1g1", WHITE, 4, 6, 7, 5, 12},
-      {CASTLING_CORNERS, "e1c1", WHITE, 4, 2, 0, 3, 12},
-      {CASTLING_CORNERS_BLACK, "e8g8", BLACK, 60, 62, 63, 61, 3},
-      {CASTLING_CORNERS_BLACK, "e8c8", BLACK, 60, 58, 56, 59, 3},
-      {KIWIPETE, "e1g1", WHITE, 4, 6, 7, 5, 12},
+      {CASTLING_CORNERS, "e1g1", WHITE, E1, G1, H1, F1, 12},
+      {CASTLING_CORNERS, "e1c1", WHITE, E1, C1, A1, D1, 12},
+      {CASTLING_CORNERS_BLACK, "e8g8", BLACK, E8, G8, H8, F8, 3},
+      {CASTLING_CORNERS_BLACK, "e8c8", BLACK, E8, C8, A8, D8, 3},
+      {KIWIPETE, "e1g1", WHITE, E1, G1, H1, F1, 12},
+      {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", "g1h1", WHITE, G1, G1, H1, F1, 12},  // the king stays
+      {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", "g1b1", WHITE, G1, C1, B1, D1, 12},
+      {"4k3/8/8/8/8/8/8/2RK1R2 w FC - 0 1", "d1f1", WHITE, D1, G1, F1, F1, 0},  // the rook stays
+      {"4k3/8/8/8/8/8/8/2RK1R2 w FC - 0 1", "d1c1", WHITE, D1, C1, C1, D1, 0},  // they swap
+      {"rk5r/8/8/8/8/8/8/RK5R b HAha - 0 1", "b8a8", BLACK, B8, C8, A8, D8, 3},
+      {"rk5r/8/8/8/8/8/8/RK5R b HAha - 0 1", "b8h8", BLACK, B8, G8, H8, F8, 3},
+      {"5rkr/8/8/8/8/8/8/4K3 b hf - 0 1", "g8f8", BLACK, G8, C8, F8, D8, 0},
   };
   for (const Case& c : cases) {
     auto board = boardFromFen(c.fen);
     const Move move = mustFind(*board, c.move);
-    EXPECT_EQ(moveKind(move), MOVE_CASTLE) << c.move;
+    EXPECT_EQ(move, makeMove(c.kingFrom, c.kingTo, MOVE_CASTLE)) << c.move;
     makeCheckAndTakeBack(*board, move, [&](const Board& before, const Board& after, const UndoRecord&) {
       EXPECT_EQ(after.castled[c.side], 1);
       EXPECT_EQ(after.castled[!c.side], 0);
-      EXPECT_EQ(after.mailbox[c.kingTo], makePiece(KING, c.side));
-      EXPECT_EQ(after.mailbox[c.rookTo], makePiece(ROOK, c.side));
-      EXPECT_EQ(after.mailbox[c.kingFrom], EMPTY);
-      EXPECT_EQ(after.mailbox[c.rookFrom], EMPTY);
+      for (int s = 0; s < 64; s++) {
+        const int expected = s == c.kingTo                        ? makePiece(KING, c.side)
+                             : s == c.rookTo                      ? makePiece(ROOK, c.side)
+                             : s == c.kingFrom || s == c.rookFrom ? EMPTY
+                                                                  : before.mailbox[s];
+        EXPECT_EQ(after.mailbox[s], expected) << s;
+      }
       EXPECT_EQ(after.castlingRights, c.rights);
       EXPECT_EQ(after.enPassantSquare, -1);
       EXPECT_EQ(after.pieceCount, before.pieceCount);
@@ -231,9 +246,11 @@ TEST(MakeMove, CastlingRightsFollowKingsAndRooks) {
       {"r3k2r/6P1/8/8/8/8/8/4K3 w kq - 0 1", "g7h8n", 8},
       {"4k3/8/8/8/8/8/1p6/R3K3 b Q - 0 1", "b2a1n", 0},
       {"4k3/8/8/8/3p4/8/4P3/R3K2R w KQ - 0 1", "e2e4", 3},
-      // Any piece landing on a corner clears it, so a right can never wake up
-      // for a rook that arrives there later.
+      // In X-FEN K names the outermost rook on that side, here g1's.
       {"4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", "g1h1", 0},
+      // Chess960 rights go with their own king's and rooks' squares, wherever
+      // they stand: a rook captured on its start square takes its right, on
+      // either side.
   };
   for (const Case& c : cases) {
     auto board = boardFromFen(c.fen);
@@ -356,6 +373,11 @@ TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
       "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
       CASTLING_CORNERS,
       "4k3/2p1p1p1/8/1P1P1P2/2p1p1p1/8/1P1P1P2/4K3 w - - 0 1",
+      // Chess960 castles: the king staying, swapping with its rook, crossing it.
+      "1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1",
+      "2rk1r2/8/8/8/8/8/8/2RK1R2 w FCfc - 0 1",
+      "rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1",
+      "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
   };
   std::mt19937 random(12345);
   int kinds[4] = {}, captures = 0, capturingPromotions = 0, positions = 0;

@@ -222,6 +222,53 @@ TEST(MoveGen, CastlingConditions) {
   }
 }
 
+// Castles for any start placement, written as the king taking its rook: the
+// king or the rook may stay where it is, or land where the other stood; the
+// squares either crosses must be empty but for the two of them.
+TEST(MoveGen, Chess960Castles) {
+  struct Case {
+    const char* fen;
+    const char* castles;  // generated, kingside first
+    const char* legal;    // of those, the legal ones
+  };
+  const Case cases[] = {
+      // The king stays on g1 (rook h1 to f1); queenside it crosses f1 to c1.
+      {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", "g1h1 g1b1", "g1h1 g1b1"},
+      {"1r4kr/8/8/8/8/8/8/1R4KR b HBhb - 0 1", "g8h8 g8b8", "g8h8 g8b8"},
+      // Kingside the rook stays on f1; queenside king and rook swap squares.
+      {"4k3/8/8/8/8/8/8/2RK1R2 w FC - 0 1", "d1f1 d1c1", "d1f1 d1c1"},
+      // Black's rooks attack f1, which the king crosses, and c1, its target.
+      {"2rk1r2/8/8/8/8/8/8/2RK1R2 w FCfc - 0 1", "d1c1", ""},
+      // King b1 to c1 and rook a1 to d1; the a1 rook crosses the king's square.
+      {"rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1", "b1h1 b1a1", "b1h1 b1a1"},
+      {"rk5r/8/8/8/8/8/8/RKN4R w HAha - 0 1", "", ""},                       // c1: on both paths
+      {"rk5r/8/8/8/8/8/8/RK1N3R w HAha - 0 1", "", ""},                      // d1: on both paths
+      {"rk5r/8/8/8/8/8/8/RK3N1R w HAha - 0 1", "b1a1", "b1a1"},              // f1: the rook's target
+      {"1r4kr/8/8/8/8/8/4r3/1R4KR w HBhb - 0 1", "g1h1", "g1h1"},            // e1, crossed, attacked
+      {"1r4kr/8/8/8/8/8/2r5/1R4KR w HBhb - 0 1", "g1h1 g1b1", "g1h1"},       // c1, the target, attacked
+      {"1r4kr/8/8/8/8/8/1r6/1R4KR w HBhb - 0 1", "g1h1 g1b1", "g1h1 g1b1"},  // b1 only the rook's
+      {"1r4kr/8/8/8/8/8/6r1/1R4KR w HBhb - 0 1", "", ""},                    // in check
+      // The b1 rook hides c1 from the a1 queen: once it has gone to d1 the
+      // king, which stays on c1, stands in check.
+      {"4k3/8/8/8/8/8/8/qRK4R w HB - 0 1", "c1h1 c1b1", "c1h1"},
+      // The g1 rook hides nothing: the king on g1 stands beside h1's.
+      {"4k3/8/8/8/8/8/8/RK4Rr w GA - 0 1", "b1g1 b1a1", "b1a1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    auto board = boardFromFen(c.fen);
+    ASSERT_TRUE(board->chess960);
+    std::vector<std::string> generated, legal;
+    for (Move move : allMoves(*board))
+      if (moveKind(move) == MOVE_CASTLE) generated.push_back(moveText(move, *board));
+    for (Move move : legalMoves(*board))
+      if (moveKind(move) == MOVE_CASTLE) legal.push_back(moveText(move, *board));
+    EXPECT_EQ(generated, split(c.castles));
+    EXPECT_EQ(legal, split(c.legal));
+    for (Move move : nonQuietMoves(*board)) EXPECT_NE(moveKind(move), MOVE_CASTLE);
+  }
+}
+
 TEST(MoveGen, SquareIsAttacked) {
   struct Case {
     const char* fen;

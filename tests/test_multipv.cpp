@@ -25,12 +25,6 @@ constexpr const char* TWO_MATES = "position fen 6k1/5ppp/8/8/8/8/5PPP/R2R2K1 w -
 // In check from the rook: Kg8 and Kg7 are the only moves.
 constexpr const char* TWO_MOVES = "position fen 7k/8/8/8/8/8/8/K6R b - - 0 1";
 
-// A progress line: the root move being searched, a failed window's bound, or
-// the counts alone; an iteration's line has a score that is no bound.
-bool isProgressLine(const std::string& info) {
-  return info.find(" score ") == std::string::npos || info.find("bound ") != std::string::npos;
-}
-
 // A score made comparable: a mate in n above every centipawn score, sooner
 // mates higher; being mated below, sooner lower.
 int scoreValue(const std::string& info) {
@@ -51,7 +45,6 @@ struct Iteration {
 std::vector<Iteration> iterationsOf(const GoReply& reply, bool numbered) {
   std::vector<Iteration> iterations;
   for (const std::string& info : reply.infos) {
-    if (isProgressLine(info)) continue;
     const int depth = std::stoi(field(info, "depth"));
     if (iterations.empty() || iterations.back().depth != depth) iterations.push_back({depth, {}});
     const std::string number = field(info, "multipv");
@@ -101,7 +94,8 @@ void checkLines(const std::string& position, const GoReply& reply, int multipv, 
   EXPECT_EQ(reply.ponder, best.size() > 1 ? best[1] : "") << name;
 }
 
-// Sends the go line and reads the reply; an infinite search is stopped after stopAfterMs.
+// Sends the go line and reads the reply; a search that waits for stop (infinite,
+// ponder) gets it after stopAfterMs.
 GoReply search(EngineProcess& engine, const std::string& position, const std::string& goLine,
                int stopAfterMs) {
   if (stopAfterMs == 0) return go(engine, position, goLine);
@@ -110,10 +104,7 @@ GoReply search(EngineProcess& engine, const std::string& position, const std::st
   std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMs));
   engine.send("stop");
   GoReply reply;
-  for (const std::string& line : engine.readUntil("bestmove")) {
-    if (line.starts_with("info ")) reply.infos.push_back(line);
-    if (line.starts_with("bestmove ")) readBestmove(line, reply);
-  }
+  for (const std::string& line : engine.readUntil("bestmove")) readReplyLine(line, reply);
   return reply;
 }
 
@@ -156,6 +147,7 @@ TEST(MultiPv, EveryFinishedDepthHasItsBestLinesInOrder) {
       {"clock", MIDDLEGAME, 3, "go wtime 3000 btime 3000", 3},
       {"nodes", MIDDLEGAME, 3, "go nodes 200000", 3},
       {"infinite", MIDDLEGAME, 3, "go infinite", 3, {}, 1, 300},
+      {"ponder", MIDDLEGAME, 2, "go ponder wtime 60000 btime 60000", 2, {}, 1, 300},
       {"threads", MIDDLEGAME, 3, "go depth 9", 3, {}, 3},
       {"threads movetime", "position startpos", 2, "go movetime 300", 2, {}, 3},
   };
@@ -238,7 +230,7 @@ TEST(ProgressLines, ALongSearchKeepsTheGuiInformed) {
         break;
       }
       ASSERT_TRUE(line->starts_with("info depth ")) << *line;
-      reply.infos.push_back(*line);
+      readReplyLine(*line, reply);
       if (isProgressLine(*line)) {
         // The engine's clock starts after the go was written, so it has run a second too.
         EXPECT_GE(at, 1000) << *line;

@@ -41,7 +41,7 @@ struct Ordering : ::testing::Test {
   Move find(const std::string& text) const {
     for (int i = 0; i < count; i++) {
       char buffer[6];
-      moveToString(buffer, moves[i]);
+      moveToString(buffer, moves[i], board);
       if (text == buffer) return moves[i];
     }
     ADD_FAILURE() << "no move " << text;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/board.h"
+#include "src/fen.h"
 #include "src/perft.h"
 #include "tests/core_helpers.h"
 #include "tests/positions.h"
@@ -104,6 +105,47 @@ TEST(Perft, CornerRookCapturesAtPublishedCounts) {
     auto board = boardFromFen(c.fen);
     for (std::size_t d = 0; d < c.counts.size(); d++)
       EXPECT_EQ(perft(*board, static_cast<int>(d + 1)), c.counts[d]) << c.fen << " depth " << d + 1;
+  }
+}
+
+// Chess960 positions where castles abound: kings and rooks on every kind of
+// start square, kings or rooks that stay, swap or cross each other, a rook
+// that hides its king's target from a queen, and middle games. The counts
+// agree with an independent rules library's. Each is read in Shredder and in
+// X-FEN form.
+TEST(Perft, Chess960CastlingPositions) {
+  struct Case {
+    const char* fen;                    // with Shredder letters
+    const char* xfen;                   // the same rights in X-FEN letters
+    std::vector<std::uint64_t> counts;  // from depth 1
+  };
+  const Case cases[] = {
+      {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", "KQkq", {24, 479, 10954, 237166}},
+      {"2rk1r2/8/8/8/8/8/8/2RK1R2 w FCfc - 0 1", "KQkq", {22, 403, 8771, 183765}},
+      {"rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1", "KQkq", {24, 479, 11099, 242723}},
+      {"4k3/8/8/8/8/8/8/qRK4R w HB - 0 1", "KQ", {16, 265, 5087, 106265}},
+      {"r1k3r1/8/8/8/8/8/3b4/R1K3R1 w GAga - 0 1", "KQkq", {5, 161, 3658, 105847}},
+      {"1rk1r3/p1pppppp/1p6/8/8/1P6/P1PPPPPP/1RK1R3 b EBeb - 0 1", "KQkq", {25, 625, 15081, 363903}},
+      {"rkr5/8/8/8/8/8/8/RKR5 w CAca - 0 1", "KQkq", {20, 328, 6855, 138584}},
+      {"5rkr/8/8/8/8/8/8/5RKR w HFhf - 0 1", "KQkq", {20, 329, 6961, 142655}},
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", "KQkq", {21, 528, 12189}},
+      {"2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", "KQkq", {21, 807, 18002}},
+      {"b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 1 9", "KQ", {20, 479, 10471}},
+      {"qbbnnrkr/2pp2pp/p7/1p2pp2/8/P3PP2/1PPP1KPP/QBBNNR1R w hf - 0 9", "kq", {22, 593, 13440}},
+      {"1nbbnrkr/p1p1ppp1/3p4/1p3P1p/3Pq2P/8/PPP1P1P1/QNBBNRKR w HFhf - 0 9", "KQkq", {28, 1120, 31058}},
+  };
+  for (const Case& c : cases) {
+    std::string xfen = c.fen;
+    const std::size_t field = xfen.find(' ', xfen.find(' ') + 1) + 1;
+    xfen.replace(field, xfen.find(' ', field) - field, c.xfen);
+    for (const std::string& fen : {std::string(c.fen), xfen}) {
+      ASSERT_EQ(fenProblem(fen), nullptr) << fen;
+      auto board = boardFromFen(fen);
+      const auto before = std::make_unique<Board>(*board);
+      for (std::size_t d = 0; d < c.counts.size(); d++)
+        EXPECT_EQ(perft(*board, static_cast<int>(d + 1)), c.counts[d]) << fen << " depth " << d + 1;
+      EXPECT_TRUE(sameBoard(*board, *before)) << fen;
+    }
   }
 }
 
@@ -208,7 +250,7 @@ std::vector<std::string> checkShippedSuite(const std::string& name, int minDepth
   EXPECT_EQ(content.find("\n\n"), std::string::npos) << name << ": no blank line";
   EXPECT_EQ(content.find('\r'), std::string::npos) << name;
   const std::regex lineForm(
-      "([^;]+ [wb] [KQkq-]+ [a-h1-8-]+ [0-9]+ [0-9]+) ((;D[0-9] [0-9]+ )*;D[0-9] [0-9]+)");
+      "([^;]+ [wb] [KQkqA-Ha-h-]+ [a-h1-8-]+ [0-9]+ [0-9]+) ((;D[0-9] [0-9]+ )*;D[0-9] [0-9]+)");
   const std::regex field(";D([0-9]) ([0-9]+)");
   std::istringstream lines(content);
   for (std::string line; std::getline(lines, line);) {
@@ -236,6 +278,34 @@ std::vector<std::string> checkShippedSuite(const std::string& name, int minDepth
 }  // namespace
 
 TEST(MoveGenTest, ShippedSuiteIsWellFormed) { EXPECT_GE(checkShippedSuite("perfttests.txt", 5).size(), 7u); }
+
+// The 960 start positions in their standard numbering, depths 1-5: line 519
+// (position 518) is the standard start. The X-FEN form of each (KQkq, as each
+// side has one rook either side of its king) sets up the same game.
+TEST(MoveGenTest, Chess960SuiteIsWellFormed) {
+  const std::vector<std::string> fens = checkShippedSuite("chess960.txt", 5);
+  ASSERT_EQ(fens.size(), 960u);
+  EXPECT_EQ(fens[518], "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1");
+  std::set<std::string> placements;
+  for (std::size_t n = 0; n < fens.size(); n++) {
+    const std::string& fen = fens[n];
+    EXPECT_EQ(fenProblem(fen), nullptr) << fen;
+    placements.insert(fen.substr(0, fen.find(' ')));
+    auto board = boardFromFen(fen);
+    EXPECT_EQ(board->castlingRights, ALL_CASTLING) << fen;
+    EXPECT_TRUE(board->chess960) << fen;
+    const std::size_t field = fen.find(" w ") + 3;
+    std::string xfen = fen;
+    xfen.replace(field, 4, "KQkq");
+    auto fromXfen = boardFromFen(xfen);
+    // In X-FEN only a king or rook off the standard squares tells a Chess960 game.
+    const std::string back = fen.substr(fen.rfind('/') + 1, 8);
+    EXPECT_EQ(fromXfen->chess960, back[0] != 'R' || back[4] != 'K' || back[7] != 'R') << xfen;
+    fromXfen->chess960 = true;
+    EXPECT_TRUE(sameBoard(*fromXfen, *board)) << xfen;
+  }
+  EXPECT_EQ(placements.size(), 960u);
+}
 
 // The public collection: no position twice (the move counters aside), and
 // its sources file names each line's FEN in the same order.

@@ -189,6 +189,112 @@ TEST(Protocol, CastleOnTheOtherSideAfterACornerCapture) {
   EXPECT_EQ(run.status, 1);
 }
 
+// The lines of out that start with prefix.
+std::vector<std::string> linesStartingWith(const std::string& out, const std::string& prefix) {
+  std::vector<std::string> found;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  return found;
+}
+
+// With UCI_Chess960 a castle is the king taking its own rook, read in the
+// move list and searchmoves and written in bestmove, ponder and pv; without
+// it a standard game keeps the king's two-square move, and a position whose
+// castling field names rooks by their files is a Chess960 game all the same.
+TEST(Protocol, Chess960MoveText) {
+  const std::string on = "setoption name UCI_Chess960 value true\n";
+  struct Case {
+    std::string input;
+    const char* bestmove;  // the whole line
+    const char* pv;        // the last info line's pv
+  };
+  const Case cases[] = {
+      // A castle in, a castle out: both sides' king-stays and king-moves castles.
+      // f1e1 is there only once the kingside castle has put the rook on f1.
+      {on + "position fen 1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1 moves g1h1 g8b8\n"
+            "go depth 3 searchmoves f1e1\n",
+       "bestmove f1e1 ponder", " pv f1e1 "},
+      {on + "position fen 1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1 moves g1b1\n"
+            "go depth 3 searchmoves g8h8\n",
+       "bestmove g8h8 ponder", " pv g8h8 "},
+      {on + "position fen 1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1\ngo depth 3 searchmoves g1b1\n",
+       "bestmove g1b1 ponder", " pv g1b1 "},
+      // Black's one legal move after a1b1 is its castle, so it is the ponder move.
+      {on + "position fen 6kr/7p/7B/8/8/8/8/K4R2 w k - 0 1\ngo depth 4 searchmoves a1b1\n",
+       "bestmove a1b1 ponder g8h8", " pv a1b1 g8h8 "},
+      // The standard start in a Chess960 game.
+      {on + "position fen " + std::string(CASTLING_CORNERS) + "\ngo depth 2 searchmoves e1h1 e1a1\n",
+       "bestmove e1", " pv e1"},
+      {on + "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1h1\ngo depth 2 searchmoves f6e4\n",
+       "bestmove f6e4", " pv f6e4 "},
+      // Without the option: the standard castles, and Shredder letters still tell.
+      {"position fen " + std::string(CASTLING_CORNERS) + "\ngo depth 2 searchmoves e1g1\n",
+       "bestmove e1g1 ponder", " pv e1g1 "},
+      {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1\ngo depth 2 searchmoves f6e4\n",
+       "bestmove f6e4", " pv f6e4 "},
+      {"position fen 6kr/7p/7B/8/8/8/8/K4R2 w h - 0 1\ngo depth 4 searchmoves a1b1\n",
+       "bestmove a1b1 ponder g8h8", " pv a1b1 g8h8 "},
+      {"setoption name UCI_Chess960 value false\nposition fen 6kr/7p/7B/8/8/8/8/K4R2 w k - 0 1\n"
+       "go depth 4 searchmoves a1b1\n",
+       "bestmove a1b1 ponder g8h8", " pv a1b1 g8h8 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const EngineRun run = runLines(c.input);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 1);
+    const auto bestmoves = linesStartingWith(run.out, "bestmove");
+    ASSERT_EQ(bestmoves.size(), 1u) << run.out;
+    EXPECT_EQ(bestmoves[0].rfind(c.bestmove, 0), 0u) << bestmoves[0];
+    const auto infos = linesStartingWith(run.out, "info depth");
+    ASSERT_FALSE(infos.empty()) << run.out;
+    EXPECT_NE((infos.back() + " ").find(c.pv), std::string::npos) << infos.back();
+  }
+}
+
+// Each form is refused where the other one is the game's.
+TEST(Protocol, Chess960MoveTextRefusesTheOtherForm) {
+  const char* lines[] = {
+      "setoption name UCI_Chess960 value true\nposition startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1",
+      "setoption name UCI_Chess960 value true\nposition fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1",
+      "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1h1",
+      "position fen 4k3/8/8/8/8/8/8/4K2R w H - 0 1 moves e1g1",
+      "position fen 4k3/8/8/8/8/8/8/1R2K3 w B - 0 1 moves e1c1",
+      ("setoption name UCI_Chess960 value true\nposition fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1\n"
+       "go depth 1 searchmoves e1g1"),
+  };
+  for (const char* line : lines) {
+    EXPECT_TRUE(refused(runLines(std::string(line) + "\nisready\n"))) << '"' << line << '"';
+  }
+  // The forms themselves are read.
+  const EngineRun run = runLines(
+      "setoption name UCI_Chess960 value true\nposition fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1h1\n"
+      "position fen 4k3/8/8/8/8/8/8/1R2K3 w B - 0 1 moves e1b1\nposition fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1\n"
+      "go depth 1 searchmoves e1h1\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(linesStartingWith(run.out, "bestmove e1h1").size(), 1u) << run.out;
+}
+
+// Castling fields that no king and rook stand for are refused with the reason.
+TEST(Protocol, RefusedCastlingFieldsSayWhy) {
+  struct Case {
+    const char* fen;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w K - 0 1", "no white rook on the first rank on that side of the king"},
+      {"rk6/8/8/8/8/8/8/4K2R w Hb - 0 1", "a square of the eighth rank without a black rook"},
+      {"4k3/8/8/8/8/8/4K3/R6R w A - 0 1", "need the white king on the first rank"},
+      {"4k3/8/8/8/8/8/8/RR2K3 w AB - 0 1", "must stand between its castling rooks"},
+  };
+  for (const Case& c : cases) {
+    const EngineRun run = runLines(std::string("position fen ") + c.fen + "\nisready\n");
+    EXPECT_TRUE(refused(run)) << c.fen;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.fen << ": " << run.err;
+  }
+}
+
 // The output with the clock readings of info lines blanked out.
 
 // UCI lets blanks and tabs separate tokens in any number and stand around a
@@ -450,6 +556,30 @@ TEST(CommandLine, PerftOfAFen) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(lineCount(run.out), 14 + 2);
   EXPECT_NE(run.out.find("\n\nNodes searched: 14\n"), std::string::npos) << run.out;
+}
+
+// perft reads Chess960 positions without any option and writes their castles
+// as the king taking its rook; the standard game's stay two-square moves.
+TEST(CommandLine, PerftWritesChess960Castles) {
+  struct Case {
+    const char* fen;
+    std::vector<std::string> castles;  // lines of the output
+    int moves;
+  };
+  const Case cases[] = {
+      {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", {"g1h1: 1", "g1b1: 1"}, 24},
+      {"1r4kr/8/8/8/8/8/8/1R4KR w KQkq - 0 1", {"g1h1: 1", "g1b1: 1"}, 24},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", {"e1h1: 1", "e1a1: 1"}, 26},
+      {CASTLING_CORNERS, {"e1g1: 1", "e1c1: 1"}, 26},
+  };
+  for (const Case& c : cases) {
+    const EngineRun run = runEngine({"perft", "1", c.fen}, "");
+    EXPECT_EQ(run.status, 0) << c.fen;
+    for (const std::string& line : c.castles)
+      EXPECT_NE(run.out.find("\n" + line + "\n"), std::string::npos) << c.fen << ":\n" << run.out;
+    EXPECT_NE(run.out.find("\n\nNodes searched: " + std::to_string(c.moves) + "\n"), std::string::npos)
+        << run.out;
+  }
 }
 
 TEST(CommandLine, BadArguments) {

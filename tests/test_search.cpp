@@ -21,6 +21,7 @@
 #include "src/position.h"
 #include "src/rootsearch.h"
 #include "src/search.h"
+#include "src/tablebase.h"
 #include "src/threads.h"
 #include "src/timecontrol.h"
 #include "src/transposition.h"
@@ -267,6 +268,63 @@ TEST_F(Search, QuiescenceStopsAtTheHeightLimit) {
   EXPECT_EQ(Thread.nodes, 1);
 }
 
+// Right after a capture or pawn move (the clock at 0) the endgame tables
+// decide a node: a draw at once, a win or a loss when it is beyond the window
+// (each stored as the search stores its results); otherwise the node searches
+// and its value keeps to the bound the tables set. With the clock running, or
+// less depth left than SyzygyProbeDepth, nothing is probed.
+TEST_F(Search, EndgameTablesDecideNodesAfterCapturesAndPawnMoves) {
+  loadTablebases(VARNOCK_SOURCE_DIR "/tests/data/syzygy");
+  ASSERT_EQ(Tablebases.largest, 4);
+  constexpr const char* KRKB_DRAW = "8/8/8/8/4k3/8/2b5/K6R w - - 0 1";
+  constexpr const char* KQK_WIN = "8/8/8/4k3/8/8/8/KQ6 w - - 0 1";
+  constexpr const char* KQK_LOSS = "8/8/8/8/8/K2Q4/7k/8 b - - 0 1";
+  constexpr const char* KQK_WIN_CLOCK = "8/8/8/4k3/8/8/8/KQ6 w - - 1 1";
+  struct Case {
+    const char* fen;
+    int alpha, beta, depth, height, nodeType, probeDepth;
+    int least, most;  // the value's bounds
+    bool decided;     // at the node itself, stored with its kind
+    int storedKind;
+  };
+  const int win = TB_WIN_SCORE;
+  const Case cases[] = {
+      {KRKB_DRAW, -32000, 32000, 5, 1, PVNODE, 1, 0, 0, true, PVNODE},
+      {KQK_WIN, 0, 1, 3, 2, CUTNODE, 1, win - 2, win - 2, true, CUTNODE},
+      {KQK_LOSS, -1, 0, 3, 3, CUTNODE, 1, 3 - win, 3 - win, true, ALLNODE},
+      {KQK_WIN, -32000, 32000, 3, 2, PVNODE, 1, win - 2, MATE_SCORE, false, 0},
+      {KQK_LOSS, -32000, 32000, 3, 3, PVNODE, 1, -MATE_SCORE, 3 - win, false, 0},
+      {KQK_WIN_CLOCK, 0, 1, 3, 2, CUTNODE, 1, -TB_WIN_BOUND + 1, TB_WIN_BOUND - 1, false, 0},
+      {KQK_WIN, 0, 1, 3, 2, CUTNODE, 4, -TB_WIN_BOUND + 1, TB_WIN_BOUND - 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    setup(c.fen);
+    clearTranspositionTable(Table);
+    Thread.nodes = 0;
+    Thread.tbHits = 0;
+    Tablebases.probeDepth = c.probeDepth;
+    const int v = alphaBetaSearch(Thread, board, c.alpha, c.beta, c.depth, c.height, c.nodeType);
+    EXPECT_GE(v, c.least) << c.fen << " window " << c.alpha << " " << c.beta;
+    EXPECT_LE(v, c.most) << c.fen << " window " << c.alpha << " " << c.beta;
+    // Decided at the node, or searched below it (the probed PV nodes).
+    if (c.decided || c.nodeType == PVNODE) {
+      EXPECT_EQ(Thread.nodes == 1, c.decided) << c.fen << ": " << Thread.nodes << " nodes";
+    }
+    if (c.decided) {
+      const TranspositionEntry* stored = entry();
+      ASSERT_NE(stored, nullptr) << c.fen;
+      EXPECT_EQ(stored->kind(), c.storedKind) << c.fen;
+      EXPECT_GT(stored->depth, c.depth) << c.fen;
+      // A win is held as its distance from the stored node.
+      EXPECT_EQ(stored->value, c.storedKind == PVNODE ? 0 : c.storedKind == CUTNODE ? win : -win) << c.fen;
+    }
+    const bool probed = board.halfmoveClock == 0 && c.depth >= c.probeDepth;
+    EXPECT_EQ(Thread.tbHits > 0, probed) << c.fen;
+  }
+  Tablebases.probeDepth = 1;
+  loadTablebases("");
+}
+
 TEST_F(Search, AtTheHorizonOnlyTheQuiescenceNodeIsCounted) {
   setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 0, 1, PVNODE), 0);
@@ -388,7 +446,7 @@ TEST_F(Search, RootValuesRecordHowEachMoveFared) {
   }
   ASSERT_LT(i, list.size);
   char text[6];
-  moveToString(text, list.moves[i]);
+  moveToString(text, list.moves[i], board);
   EXPECT_EQ(list.values[i], -96000);
   EXPECT_STREQ(text, "e8e7");
   for (i++; i < list.size; i++) {
@@ -438,7 +496,7 @@ TEST_F(Search, SpentClockStillCompletesTheFirstIteration) {
   const Move move = getBestMove(Request);
   const std::string out = testing::internal::GetCapturedStdout();
   char text[6];
-  moveToString(text, move);
+  moveToString(text, move, Request.board);
   EXPECT_STREQ(text, "e1d2");
   EXPECT_EQ(out.rfind("info depth 1 seldepth ", 0), 0u) << out;
   EXPECT_EQ(out.find("16000"), std::string::npos) << out;
@@ -784,7 +842,7 @@ TEST_F(Search, TheLastIterationsLinesAreReadable) {
                        std::to_string(line.score) + " .* pv";
     for (int i = 0; i < line.length; i++) {
       char word[6];
-      moveToString(word, line.moves[i]);
+      moveToString(word, line.moves[i], Request.board);
       text += std::string(" ") + word;
     }
     EXPECT_TRUE(std::regex_search(out, std::regex(text + "\n"))) << text << "\n" << out;

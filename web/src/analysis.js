@@ -1,34 +1,33 @@
 // What a search has said and how the thinking panel shows it. A search keeps
-// one line for each rank the engine reports (info ... multipv k ...; rank 1
-// when it names none), so several lines can stand one under the other, each
-// with its own arrow. The panel is drawn at most every so often while the
-// engine searches: the page's main thread then leaves the machine to it.
+// the last finished set of its lines (lines.js) and the latest counts the
+// engine gave. The panel is drawn at most every so often while the engine
+// searches: the page's main thread then leaves the machine to it.
 import { formatScore } from './engine.js';
+import { isComplete, takeLine, drawLineRows } from './lines.js';
 
-export const MAX_LINES = 5;
-
-// kind: 'play' or 'analysis'; ply: the position's plies from the game's start.
-export function newSearch(kind, ply, fen) {
-  return { kind, ply, fen, latest: null, lines: [], discard: false };
+// kind: 'play', 'analysis' or 'hint'; ply: the position's plies from the
+// game's start; lineCount: the lines the engine gives for it (1 but in analysis).
+export function newSearch(kind, ply, fen, lineCount = 1) {
+  return { kind, ply, fen, lineCount, latest: null, lines: [], next: null, byMove: new Map(), discard: false };
 }
 
-// A complete line: a score that is no bound, with its moves.
-export const isComplete = (info) => !!(info.score && !info.score.bound && info.pv?.length);
-
-// Takes an info line; returns the rank it completed (1 = the best), or 0.
+// Takes an info line. Returns the rank of the complete line it is (1 = the
+// best), or 0, and whether it completed a new set of lines (shown).
 export function takeInfo(search, info) {
   const rank = info.multipv ?? 1;
-  if (rank === 1 || !search.latest) search.latest = info;
-  if (!isComplete(info) || rank < 1 || rank > MAX_LINES) return 0;
-  // A new depth of the best line makes the other ranks of the old depth stale.
-  if (rank === 1 && search.lines[0] && info.depth > search.lines[0].depth) {
-    search.lines = search.lines.filter((line, k) => k === 0 || line.depth >= info.depth);
-  }
-  search.lines[rank - 1] = info;
-  return rank;
+  // The counts come with every line of the best rank, progress lines too
+  // ("info depth 14 currmove e2e4 currmovenumber 3" has no nodes: the last stay).
+  if (rank === 1) search.latest = { ...search.latest, ...info };
+  if (!isComplete(info)) return { rank: 0, shown: false };
+  search.byMove.set(info.pv[0], info);
+  return { rank, shown: takeLine(search, info, rank) };
 }
 
 export const bestLine = (search) => search?.lines[0] ?? null;
+
+// The last complete line that starts with move, of any rank (a level may play
+// another line than the best, and print more than the page shows), or the best.
+export const playedLine = (search, move) => search.byMove.get(move) ?? bestLine(search);
 
 // The panel's texts for a search (or none). showLine: whether the moves and
 // arrows may be shown; sanLine(fen, pv) writes a line in SAN.
@@ -99,20 +98,5 @@ export function drawPanel(elements, view) {
   set(elements.nodes, view.nodes);
   set(elements.speed, view.speed);
   set(elements.best, view.best);
-  const list = elements.lines;
-  const rows = [...list.children];
-  const wanted = Math.max(1, view.lines.length);
-  // The first row stays (its moves are #info-line); the others come and go.
-  for (let k = rows.length; k < wanted; k++) {
-    const row = rows[0].cloneNode(true);
-    row.querySelector('.pv-moves').removeAttribute('id');
-    row.dataset.multipv = String(k + 1);
-    list.append(row);
-    rows.push(row);
-  }
-  for (let k = wanted; k < rows.length; k++) rows[k].remove();
-  rows.slice(0, wanted).forEach((row, k) => {
-    set(row.querySelector('.pv-score'), view.lines[k]?.score && view.lines.length > 1 ? view.lines[k].score : '');
-    set(row.querySelector('.pv-moves'), view.lines[k]?.text ?? '');
-  });
+  drawLineRows(elements.lines, view.lines);
 }

@@ -114,6 +114,35 @@ export function parseInfo(line) {
   return info.depth === undefined ? null : info;
 }
 
+// Reads "option name N type T [default D] [min A] [max B] [var V]...": {name,
+// type, default, min, max}, or null for another line. A name may hold spaces.
+export function parseOption(line) {
+  const match = /^option name (.+?) type (\S+)(.*)$/.exec(line.trim());
+  if (!match) return null;
+  const option = { name: match[1], type: match[2] };
+  const words = match[3].trim().split(/\s+/);
+  for (let i = 0; i < words.length - 1; i++) {
+    if (words[i] === 'default' && option.default === undefined) option.default = words[i + 1];
+    else if ((words[i] === 'min' || words[i] === 'max') && Number.isFinite(Number(words[i + 1]))) {
+      option[words[i]] = Number(words[i + 1]);
+    }
+  }
+  return option;
+}
+
+// The setoption lines that bring the options sent so far (sent: name ->
+// value, updated) to those wanted; an option already so is not sent again.
+export function optionLines(sent, wanted) {
+  const lines = [];
+  for (const [name, value] of Object.entries(wanted)) {
+    const text = String(value);
+    if (sent[name] === text) continue;
+    sent[name] = text;
+    lines.push(`setoption name ${name} value ${text}`);
+  }
+  return lines;
+}
+
 // Reads "bestmove X [ponder Y]": {move, ponder}, or null for another line.
 export function parseBestMove(line) {
   const tokens = line.trim().split(/\s+/);

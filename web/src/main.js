@@ -2,11 +2,14 @@
 // the game's moves to step through, a clock. This file ties the parts
 // together: the game record (game.js), the clock (clock.js), the engine and
 // its searches (engine.js, analysis.js), PGN (pgn.js), what a reload keeps
-// (storage.js) and the layout (layout.js, movelist.js, graph.js).
+// (storage.js), the analysis lines (lines.js), the level (level.js) and the
+// layout (layout.js, movelist.js, graph.js).
 import { Chessground } from 'chessground';
 import { validateFen } from 'chess.js';
-import { Engine, loadEngineFiles, parseInfo, parseBestMove, formatScore, scorePawns } from './engine.js';
-import { newSearch, takeInfo, bestLine, panelView, drawPanel, throttle } from './analysis.js';
+import { Engine, loadEngineFiles, parseInfo, parseBestMove, parseOption, optionLines, formatScore, scorePawns } from './engine.js';
+import { newSearch, takeInfo, bestLine, playedLine, panelView, drawPanel, throttle } from './analysis.js';
+import { LINE_CHOICES, readLineCount, linesFor, lineArrows } from './lines.js';
+import { FULL, levelChoices, readLevel, levelName, levelOffered, levelOptions, showsLineByDefault, levelTags } from './level.js';
 import {
   COLOR_NAME,
   newRecord,
@@ -49,13 +52,17 @@ import './style.css';
 
 const $ = (id) => document.getElementById(id);
 const MAX_DEPTH = 16;
-// Levels: a node budget each, so the same level plays the same move on any machine.
+// Node budgets: the same budget plays the same move on any machine.
 const LEVEL_NODES = [200, 500, 1000, 2500, 5000, 10000, 25000, 50000, 100000, 250000, 500000, 1000000];
 const LOG_LINES = 400;
 const GRAPH_LIMIT = 6;
 const GRAPH_STEP = 2;
 // While the engine searches, the panel is drawn at most this often (ms).
 const PANEL_INTERVAL = 250;
+// A hint is a search of this long (ms) at full strength.
+const HINT_TIME = 1000;
+// A fresh engine's options as the page sets them: none is sent till it must change.
+const ENGINE_DEFAULTS = { MultiPV: '1', UCI_LimitStrength: 'false' };
 
 const state = {
   record: newRecord(),
@@ -90,6 +97,11 @@ const state = {
   // Varnock's score after its last move, from its side (the draw offer's test).
   engineScore: null,
   settings: defaultSettings(),
+  // The level the game on the board is played at (the settings' is the next game's).
+  gameLevel: FULL,
+  // The options the engine declared (name -> {type, min, max, ...}) and those sent it.
+  engineOptions: {},
+  optionsSent: { ...ENGINE_DEFAULTS },
   isolation: 'unknown',
   pgnGames: null,
 };
@@ -105,6 +117,8 @@ function startEngine() {
   state.engine?.terminate();
   state.searches = [];
   state.search = null;
+  state.engineOptions = {};
+  state.optionsSent = { ...ENGINE_DEFAULTS };
   state.engineStarts += 1;
   document.body.dataset.engineStarts = String(state.engineStarts);
   document.body.dataset.engine = 'starting';
@@ -132,8 +146,12 @@ function onEngineLine(engine, line) {
     if (info && target && !target.discard) onInfo(target, info);
     return;
   }
-  if (line === 'uciok') {
+  if (line.startsWith('option ')) {
+    const option = parseOption(line);
+    if (option) state.engineOptions[option.name] = option;
+  } else if (line === 'uciok') {
     document.body.dataset.engine = 'ready';
+    for (const option of $('elo').options) option.disabled = !levelOffered(option.value, state.engineOptions.UCI_Elo);
   } else if (line === 'readyok') {
     if (state.pendingSetup) acceptSetup();
   } else if (line.startsWith('bestmove')) {
@@ -187,19 +205,42 @@ function searchCommand() {
   return `go movetime ${Number(s.movetime) || 1000}`;
 }
 
+// The lines analysis asks for: the choice, within what the engine offers.
+const analysisLines = () => Math.min(readLineCount(state.settings.lines), state.engineOptions.MultiPV?.max ?? Infinity);
+
+// The options a search needs: one line but in analysis, the game's level in
+// a game, full strength for analysis and hints.
+function searchOptions(kind) {
+  const level = kind === 'play' ? state.gameLevel : FULL;
+  return { MultiPV: kind === 'analysis' ? analysisLines() : 1, ...levelOptions(level, state.engineOptions.UCI_Elo) };
+}
+
+// kind: 'play' (Varnock's move in a game), 'analysis' (of the board shown)
+// or 'hint' (the player's position in a game).
 function startSearch(kind) {
-  const ply = kind === 'play' ? livePlies() : viewedPlies();
+  const ply = kind === 'analysis' ? viewedPlies() : livePlies();
   const fen = fenAt(state.record, ply);
+  const lineCount = kind === 'analysis' ? linesFor(analysisLines(), chessAt(state.record, ply).moves().length) : 1;
   const running = state.search;
-  if (running?.kind === kind && running.ply === ply && running.fen === fen) return;
+  if (running?.kind === kind && running.ply === ply && running.fen === fen && running.lineCount === lineCount) return;
   cancelSearches();
-  const search = newSearch(kind, ply, fen);
+  const search = newSearch(kind, ply, fen, lineCount);
   state.searches.push(search);
   state.search = search;
   state.shown = search;
   send(positionAt(state.record, ply));
-  send(kind === 'play' ? searchCommand() : 'go infinite');
+  for (const line of optionLines(state.optionsSent, searchOptions(kind))) send(line);
+  send(kind === 'play' ? searchCommand() : kind === 'hint' ? `go movetime ${HINT_TIME}` : 'go infinite');
 }
+
+// The player asks what Varnock would play in their place.
+function hint() {
+  if (!canHint()) return;
+  startSearch('hint');
+  update();
+}
+const canHint = () =>
+  !state.analysis && !gameOver() && !state.paused && !state.pendingSetup && !state.search && state.record.chess.turn() === state.userColor;
 
 // Varnock's turn in a game: it searches and replies.
 function think() {
@@ -220,13 +261,13 @@ function follow() {
 }
 
 function onInfo(search, info) {
-  const rank = takeInfo(search, info);
+  const { rank, shown } = takeInfo(search, info);
   if (rank === 1 && search.kind === 'analysis' && search.ply > 0 && search.ply <= livePlies()) {
     if (fenAt(state.record, search.ply) === search.fen) recordEval(search.ply, info.score, search.fen.split(' ')[1] === 'w');
   }
   if (search !== state.shown) return;
-  // A search's first line is drawn at once (a step's answer); the rest are spaced.
-  if (rank === 1 && !search.drawn) {
+  // A search's first lines are drawn at once (a step's answer); the rest are spaced.
+  if (shown && !search.drawn) {
     search.drawn = true;
     drawThinking();
   } else panelSoon.request();
@@ -244,7 +285,8 @@ function onBestMove(text, search) {
     return;
   }
   if (!playMove(move, 'engine')) return;
-  const complete = bestLine(search);
+  // Its score for the move it played, which at a level may not be its best.
+  const complete = playedLine(search, text);
   if (complete?.score) {
     recordEval(livePlies(), complete.score, move.color === 'w');
     state.engineScore = complete.score;
@@ -337,6 +379,10 @@ function newGame(fen, loaded = null) {
   cancelPromotion();
   const control = state.analysis ? null : clockControl();
   state.clock = control && !state.record.chess.isGameOver() ? newClock(control, state.record.chess.turn()) : null;
+  // A game at another level starts with that level's default for the engine line.
+  const level = readLevel(state.settings.elo);
+  if (level !== state.gameLevel) state.settings.showLineGame = null;
+  state.gameLevel = level;
   send('ucinewgame');
   afterMove();
 }
@@ -375,8 +421,8 @@ function stopThinking() {
     }
     return;
   }
-  if (search.kind === 'analysis') {
-    state.analysisPaused = true;
+  if (search.kind === 'analysis' || search.kind === 'hint') {
+    if (search.kind === 'analysis') state.analysisPaused = true;
     if (!state.engine.stop()) startEngine();
     update();
     return;
@@ -578,6 +624,7 @@ function pgnText() {
     Result: ended?.pgn || '*',
     TimeControl: timeControlTag(control),
     Termination: ended?.termination || 'unterminated',
+    ...levelTags(state.gameLevel, names),
   };
   return writePgn({ startFen: state.record.startFen, plies: state.record.plies, tags, result: ended?.pgn || '*' });
 }
@@ -598,6 +645,7 @@ function restore() {
   }
   if (!kept) return;
   state.settings = kept.settings;
+  state.gameLevel = readLevel(kept.settings.elo);
   const game = kept.game;
   if (!game) return;
   Object.assign(state, {
@@ -610,6 +658,7 @@ function restore() {
     ending: game.ending,
     evals: game.evals,
     titles: game.titles,
+    gameLevel: game.level,
   });
   // A clock game under way comes back paused: no time runs while the page was away.
   state.paused = !!state.clock && !gameOver() && state.clock.free === 0;
@@ -620,30 +669,33 @@ function restore() {
 let board;
 
 // Whether the engine's moves are on show: a switch for analysis and one for
-// games; a game's is off by default against a limited level.
+// games; a game's is off by default at a limited level (level.js).
 function showLine() {
   const s = state.settings;
   if (state.analysis) return s.showLineAnalysis;
-  return s.showLineGame ?? !(s.mode === 'nodes' && !state.clock);
+  return s.showLineGame ?? showsLineByDefault(state.gameLevel, s.mode, !!state.clock);
 }
+
+// A hint the player asked for is shown whatever the switch says.
+const linesOnShow = () => state.shown?.kind === 'hint' || showLine();
 
 function arrowShapes() {
   const plies = viewedPlies();
   const shown = state.shown;
-  if (!shown || !showLine() || shown.fen !== fenAt(state.record, plies)) return [];
+  if (!shown || !linesOnShow() || shown.fen !== fenAt(state.record, plies)) return [];
   const game = chessAt(state.record, plies);
-  return shown.lines
-    .filter((line) => line && findMove(game, line.pv[0]))
-    .map((line, k) => ({ orig: line.pv[0].slice(0, 2), dest: line.pv[0].slice(2, 4), brush: k === 0 ? 'green' : 'paleGreen' }));
+  return lineArrows(shown.lines, (lan) => !!findMove(game, lan));
 }
 
 function drawArrows() {
   const shapes = arrowShapes();
   const key = shapes.map((s) => s.orig + s.dest).join(' ');
-  if (document.body.dataset.arrow !== (shapes[0] ? shapes[0].orig + shapes[0].dest : '') || drawArrows.key !== key) {
+  if (document.body.dataset.arrows !== key || drawArrows.key !== key) {
     board.setAutoShapes(shapes);
     drawArrows.key = key;
+    // For the tests: the best move's arrow, and all of them in rank order.
     document.body.dataset.arrow = shapes[0] ? shapes[0].orig + shapes[0].dest : '';
+    document.body.dataset.arrows = key;
   }
 }
 
@@ -654,7 +706,9 @@ function drawBoard() {
   const free = !state.pendingPromotion && !state.pendingSetup && !game.isGameOver() && !state.paused;
   let color;
   if (state.analysis) color = free ? game.turn() : undefined;
-  else if (live && free && !gameOver() && !state.search && game.turn() === state.userColor) color = state.userColor;
+  else if (live && free && !gameOver() && (!state.search || state.search.kind === 'hint') && game.turn() === state.userColor) {
+    color = state.userColor;
+  }
   const last = state.record.plies[plies - 1];
   board.set({
     fen: game.fen(),
@@ -685,6 +739,7 @@ function statusText() {
     return `${viewing}Analysis: ${end || (state.search ? 'Varnock is analysing…' : idle)}`;
   }
   if (ended && live) return ended.text;
+  if (state.search?.kind === 'hint') return `${viewing}Your move (${COLOR_NAME[state.userColor]}); Varnock is looking for a hint…`;
   if (state.paused) return `${viewing}The game is paused, as the page was left: Resume starts the clocks again.`;
   const check = live && state.record.chess.inCheck() ? 'Check. ' : '';
   if (state.search) return `${check}${viewing}Varnock is thinking…`;
@@ -698,7 +753,8 @@ function update() {
   const plies = viewedPlies();
   const live = plies === livePlies();
   const over = gameOver();
-  const userTurn = !state.analysis && state.record.chess.turn() === state.userColor && !state.search && !over && !state.paused;
+  const hinting = state.search?.kind === 'hint';
+  const userTurn = !state.analysis && state.record.chess.turn() === state.userColor && (!state.search || hinting) && !over && !state.paused;
   drawBoard();
   $('status').textContent = statusText();
   document.body.dataset.state = state.analysis
@@ -718,16 +774,20 @@ function update() {
 
   const searching = state.search !== null;
   $('indicator').classList.toggle('active', searching);
-  $('engine-state').textContent = searching ? (state.search.kind === 'analysis' ? 'Varnock is analysing' : 'Varnock is thinking') : 'Varnock';
+  const doing = { analysis: 'Varnock is analysing', hint: 'Varnock is finding a hint', play: 'Varnock is thinking' };
+  $('engine-state').textContent = searching ? doing[state.search.kind] : 'Varnock';
+  document.body.dataset.hint = hinting ? 'searching' : state.shown?.kind === 'hint' ? 'shown' : '';
   const stop = $('stop');
   const canResume = state.analysis && state.analysisPaused;
   stop.disabled = !searching && !canResume;
   stop.textContent = canResume && !searching ? 'Go on' : 'Stop';
-  stop.title = state.analysis ? 'Stop or go on with the analysis' : 'Play the best move found so far';
+  stop.title = state.analysis ? 'Stop or go on with the analysis' : hinting ? 'Stop the hint' : 'Play the best move found so far';
   const inGame = !state.analysis && !over && !state.pendingSetup;
   $('resign').disabled = !inGame || livePlies() === 0;
   $('offer-draw').disabled = !inGame || state.paused || livePlies() === 0;
   $('resume').hidden = !state.paused;
+  $('hint').disabled = !canHint() || !live;
+  $('level-choice').title = `${levelName(state.settings.elo)} from the next new game (or at once before the first move); this game: ${levelName(state.gameLevel)}`;
   $('take-back').disabled = livePlies() === 0 || !!state.pendingSetup || !!state.clock;
   const analysisBox = $('analysis');
   analysisBox.checked = state.analysis;
@@ -763,11 +823,12 @@ const panelElements = () => ({
 function drawThinking() {
   panelSoon.cancel();
   const shown = state.shown;
-  drawPanel(panelElements(), panelView(shown, { showLine: showLine(), sanLine }));
+  drawPanel(panelElements(), panelView(shown, { showLine: linesOnShow(), sanLine }));
   const plies = viewedPlies();
   const here = shown && shown.fen === fenAt(state.record, plies);
   const label = $('info-for');
-  const text = !shown ? '' : here ? `At ${positionName(state.record, shown.ply)}` : 'Another position than the board’s';
+  const what = shown?.kind === 'hint' ? 'A hint at' : 'At';
+  const text = !shown ? '' : here ? `${what} ${positionName(state.record, shown.ply)}` : 'Another position than the board’s';
   if (label.textContent !== text) label.textContent = text;
   label.closest('.thinking').classList.toggle('elsewhere', !!shown && !here);
   drawArrows();
@@ -845,6 +906,8 @@ const SETTING_CONTROLS = {
   clockControl: 'clock-control',
   clockMinutes: 'clock-minutes',
   clockIncrement: 'clock-increment',
+  lines: 'lines',
+  elo: 'elo',
 };
 
 function showStrength() {
@@ -860,6 +923,8 @@ function wireControls() {
     const text = `${i + 1} (${nodes.toLocaleString('en-US')} nodes)`;
     $('level').append(new Option(text, String(i + 1), i === 5, i === 5));
   });
+  for (const count of LINE_CHOICES) $('lines').append(new Option(String(count), String(count)));
+  for (const { value, text } of levelChoices()) $('elo').append(new Option(text, value));
   for (const [key, id] of Object.entries(SETTING_CONTROLS)) {
     const control = $(id);
     if ([...(control.options ?? [{ value: state.settings[key] }])].some((o) => o.value === state.settings[key])) {
@@ -869,10 +934,17 @@ function wireControls() {
     control.addEventListener('change', () => {
       state.settings[key] = control.value;
       showStrength();
-      if (key.startsWith('clock')) {
+      if (key.startsWith('clock') || key === 'elo') {
         // The control takes effect with the next game, or at once before the first move.
         if (livePlies() === 0 && !state.analysis) newGame(state.record.startFen, state.record);
-        else update();
+        else {
+          update();
+          if (key === 'elo' && !state.analysis) notice(`${levelName(control.value)}: from the next new game.`);
+        }
+      } else if (key === 'lines') {
+        update();
+        // A running analysis starts again with as many lines.
+        if (state.analysis && state.search) follow();
       } else update();
       persist();
     });
@@ -899,6 +971,7 @@ function wireControls() {
   $('resign').addEventListener('click', () => endGame({ resigned: state.userColor }));
   $('offer-draw').addEventListener('click', offerDraw);
   $('resume').addEventListener('click', resumeGame);
+  $('hint').addEventListener('click', hint);
   $('flip').addEventListener('click', () => {
     state.orientation = state.orientation === 'white' ? 'black' : 'white';
     cancelPromotion();

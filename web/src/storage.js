@@ -3,6 +3,8 @@
 // read back is checked: a stored game whose moves no longer replay, or a
 // setting out of its range, is dropped rather than trusted.
 import { replayRecord } from './game.js';
+import { readLineCount, DEFAULT_LINES } from './lines.js';
+import { readLevel, FULL } from './level.js';
 
 export const GAME_KEY = 'varnock-game';
 const VERSION = 1;
@@ -19,6 +21,9 @@ export function defaultSettings() {
     // null: as the game's level says (off against a limited level).
     showLineGame: null,
     showLineAnalysis: true,
+    // The lines analysis shows, and the level of the next game.
+    lines: String(DEFAULT_LINES),
+    elo: FULL,
   };
 }
 
@@ -47,6 +52,7 @@ export function snapshot(state, settings, now) {
     ending: state.ending,
     evals: state.evals,
     titles: state.titles,
+    level: state.gameLevel,
     settings,
   };
 }
@@ -88,7 +94,9 @@ function readSettings(stored) {
     const value = stored[key];
     if (key.startsWith('showLine')) {
       if (value === true || value === false || (value === null && key === 'showLineGame')) settings[key] = value;
-    } else if (typeof value === 'string' && value.length < 20) settings[key] = value;
+    } else if (key === 'lines') settings.lines = String(readLineCount(value));
+    else if (key === 'elo') settings.elo = readLevel(value);
+    else if (typeof value === 'string' && value.length < 20) settings[key] = value;
   }
   return settings;
 }
@@ -120,6 +128,8 @@ export function load(storage) {
     ending: readEnding(data.ending),
     evals: numbers(data.evals, (v) => Number.isFinite(v) && Math.abs(v) < 100),
     titles: numbers(data.titles, (v) => typeof v === 'string' && v.length < 200),
+    // A game kept before levels came was at full strength.
+    level: readLevel(data.level),
   };
   return { settings, game };
 }

@@ -1,5 +1,6 @@
-// Analysis mode: the engine analyses the board without a limit, shows its line
-// in SAN and its best move as an arrow, follows the user's moves and stops.
+// Analysis mode: the engine analyses the board without a limit, shows its
+// lines in SAN (three by default) and their first moves as arrows, follows the
+// user's moves and stops.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Chess } from 'chess.js';
@@ -9,8 +10,8 @@ import { TIMEOUT, openPage, closePage, waitForEngine, pageState, drag, sentLines
 const lineMoves = (text) => text.split(' ').filter((word) => word && !/^\d+(\.|…)$/.test(word));
 
 // Waits for analysis of the position after `moves` to reach a depth, and
-// checks what it shows: a legal line of several moves, its first move as the
-// arrow on the board.
+// checks what it shows: a legal best line of several moves, its first move
+// as the first arrow on the board, an arrow for each line.
 async function analysed(page, moves, depth) {
   const board = new Chess();
   for (const san of moves) board.move(san);
@@ -28,6 +29,7 @@ async function analysed(page, moves, depth) {
     best: document.getElementById('info-best').textContent,
     arrow: document.body.dataset.arrow,
     drawn: document.querySelectorAll('#board svg.cg-shapes line').length,
+    rows: document.querySelectorAll('#info-lines .pv').length,
     score: document.getElementById('info-score').textContent,
   }));
   const game = new Chess();
@@ -38,7 +40,8 @@ async function analysed(page, moves, depth) {
   for (const san of line.slice(1)) game.move(san);
   assert.equal(shown.best, line[0]);
   assert.equal(shown.arrow, first.lan, 'the arrow is the best move');
-  assert.equal(shown.drawn, 1, 'one arrow is drawn');
+  assert.equal(shown.rows, 3, 'three lines');
+  assert.equal(shown.drawn, 3, 'an arrow for each line');
   assert.match(shown.score, /^(#-?\d+|[+-]?\d+\.\d\d)$/);
   return shown;
 }
@@ -48,7 +51,7 @@ test('analysis shows a live line and an arrow, follows moves for both sides and 
   const { page } = session;
   await page.check('#analysis');
   await analysed(page, [], 5);
-  assert.equal((await sentLines(page)).at(-1), 'go infinite');
+  assert.deepEqual((await sentLines(page)).slice(-2), ['setoption name MultiPV value 3', 'go infinite']);
   // The user's move for White starts it on the new position; no reply is played.
   await drag(page, 'e2', 'e4');
   await analysed(page, ['e4'], 4);
@@ -68,7 +71,7 @@ test('analysis shows a live line and an arrow, follows moves for both sides and 
   const last = log
     .slice(0, ended)
     .reverse()
-    .find((line) => /^info .* score (cp|mate) -?\d+ .*pv /.test(line) && !/bound/.test(line));
+    .find((line) => /^info .* multipv 1 score (cp|mate) -?\d+ .*pv /.test(line) && !/bound/.test(line));
   const pv = last.split(' pv ')[1].split(' ');
   assert.equal(await page.getAttribute('body', 'data-arrow'), pv[0]);
   assert.equal(lineMoves(kept).length, pv.length, `${kept} is ${last}`);

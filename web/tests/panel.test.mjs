@@ -1,31 +1,14 @@
-// The thinking panel under Node: lines kept by rank (multipv), what is shown
-// with and without the engine's line, and the throttle that spaces drawing.
+// The thinking panel under Node: what is shown with and without the engine's
+// line, and the throttle that spaces drawing (the lines' sets: lines.test.mjs).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { newSearch, takeInfo, bestLine, panelView, throttle } from '../src/analysis.js';
+import { newSearch, takeInfo, panelView, throttle } from '../src/analysis.js';
 import { parseInfo } from '../src/engine.js';
 import { sanLine } from '../src/game.js';
 
-const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
-
-test('lines by rank: bounds and lines without moves do not count, a deeper best line clears stale ranks', () => {
-  const search = newSearch('analysis', 0, START);
-  const take = (line) => takeInfo(search, parseInfo(line));
-  assert.equal(take('info depth 5 score cp 30 lowerbound nodes 10 pv e2e4'), 0);
-  assert.equal(take('info depth 5 score cp 30 nodes 10'), 0);
-  assert.equal(take('info depth 5 score cp 30 nodes 100 pv e2e4 e7e5'), 1);
-  assert.equal(take('info depth 5 multipv 2 score cp 20 nodes 120 pv d2d4 d7d5'), 2);
-  assert.equal(take('info depth 5 multipv 9 score cp 20 nodes 120 pv d2d4 d7d5'), 0, 'beyond the ranks shown');
-  assert.deepEqual(search.lines.map((l) => l.pv[0]), ['e2e4', 'd2d4']);
-  assert.equal(take('info depth 6 score cp 25 nodes 300 pv g1f3'), 1);
-  assert.deepEqual(search.lines.map((l) => l.pv[0]), ['g1f3'], "the old depth's second line is gone");
-  assert.equal(bestLine(search).depth, 6);
-  assert.equal(search.latest.nodes, 300);
-});
-
 test('the view: scores from White, the line in SAN, arrows, or the line hidden', () => {
-  const search = newSearch('analysis', 1, 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1');
-  takeInfo(search, parseInfo('info depth 9 seldepth 14 score cp -40 nodes 123456 nps 456000 pv c7c5 g1f3'));
+  const search = newSearch('analysis', 1, 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1', 2);
+  takeInfo(search, parseInfo('info depth 9 seldepth 14 multipv 1 score cp -40 nodes 123456 nps 456000 pv c7c5 g1f3'));
   takeInfo(search, parseInfo('info depth 9 multipv 2 score cp -55 nodes 123456 pv e7e5'));
   const shown = panelView(search, { showLine: true, sanLine });
   assert.deepEqual(shown, {

@@ -30,12 +30,13 @@ function pageState() {
     ending: null,
     evals: [0.3, 0.2],
     titles: ['1. e4: +0.30', '1… c5: +0.20'],
+    gameLevel: '1400',
   };
 }
 
 test('a game comes back as it was left, its clock paused at the time it showed', () => {
   const storage = memory();
-  const settings = { ...defaultSettings(), mode: 'nodes', level: '4', showLineGame: false };
+  const settings = { ...defaultSettings(), mode: 'nodes', level: '4', showLineGame: false, lines: '5', elo: '800' };
   // Black's clock has run 1.5 s of its turn when the page is left.
   assert.ok(save(storage, snapshot(pageState(), settings, 6500)));
   const { game, settings: back } = load(storage);
@@ -47,6 +48,7 @@ test('a game comes back as it was left, its clock paused at the time it showed',
   assert.equal(game.clock.turn, 'b');
   assert.equal(game.clock.since, null, 'paused');
   assert.deepEqual(game.evals, [0.3, 0.2]);
+  assert.equal(game.level, '1400', 'the game keeps its own level, not the next one');
 });
 
 test('nothing kept, a broken or tampered store: no game, or the settings alone', () => {
@@ -62,6 +64,10 @@ test('nothing kept, a broken or tampered store: no game, or the settings alone',
     [{ ...data, clock: { ...data.clock, remaining: { w: -5, b: 1 } } }, 'no clock'],
     [{ ...data, viewPly: 40 }, 'live view'],
     [{ ...data, settings: { mode: 12, showLineAnalysis: 'yes' } }, 'default settings'],
+    [{ ...data, settings: { lines: '9', elo: '1300' } }, 'default settings'],
+    [{ ...data, level: '99999' }, 'full strength'],
+    // A game kept before there were levels.
+    [{ ...data, level: undefined }, 'full strength'],
   ];
   for (const [stored, expected] of cases) {
     storage.setItem(GAME_KEY, JSON.stringify(stored));
@@ -70,6 +76,7 @@ test('nothing kept, a broken or tampered store: no game, or the settings alone',
     else if (expected === 'no game') assert.equal(got.game, null);
     else if (expected === 'no clock') assert.equal(got.game.clock, null);
     else if (expected === 'live view') assert.equal(got.game.viewPly, null);
+    else if (expected === 'full strength') assert.equal(got.game.level, 'full');
     else assert.deepEqual(got.settings, defaultSettings());
   }
   // A browser that keeps nothing: saving fails quietly.

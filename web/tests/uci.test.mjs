@@ -3,7 +3,7 @@
 // moves, score mate N, bounds, seldepth, nps, bestmove with ponder).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { parseInfo, parseBestMove, formatScore, scorePawns, matePlies } from '../src/engine.js';
+import { parseInfo, parseBestMove, parseOption, formatScore, scorePawns, matePlies } from '../src/engine.js';
 
 test('info lines, old and new forms', () => {
   const cases = [
@@ -20,6 +20,9 @@ test('info lines, old and new forms', () => {
     ['info depth 8 multipv 3 score cp -12 nodes 5000 pv d2d4 d7d5', { depth: 8, multipv: 3, score: { cp: -12 }, nodes: 5000, pv: ['d2d4', 'd7d5'] }],
     ['info depth 7 score cp 20 lowerbound nodes 10 pv e2e4', { depth: 7, score: { cp: 20, bound: 'lower' }, nodes: 10, pv: ['e2e4'] }],
     ['info depth 7 score cp 20 upperbound', { depth: 7, score: { cp: 20, bound: 'upper' } }],
+    // A progress line of a long search: the depth searched, the move it is at.
+    ['info depth 14 currmove e2e4 currmovenumber 3', { depth: 14 }],
+    ['info depth 14 seldepth 20 nodes 900 nps 450 hashfull 3 time 2000', { depth: 14, seldepth: 20, nodes: 900, nps: 450, hashfull: 3, time: 2000 }],
     // Blanks and tabs anywhere; a word that is no move ends nothing but is left out.
     ['  info\tdepth 3  score cp 5 pv e2e4 junk e7e5 ', { depth: 3, score: { cp: 5 }, pv: ['e2e4', 'e7e5'] }],
   ];
@@ -27,6 +30,18 @@ test('info lines, old and new forms', () => {
   for (const line of ['info string hello depth 3', 'info currmove e2e4 currmovenumber 1', 'bestmove e2e4', 'info depth x']) {
     assert.equal(parseInfo(line), null, line);
   }
+});
+
+test('the options the engine declares', () => {
+  const cases = [
+    ['option name MultiPV type spin default 1 min 1 max 256', { name: 'MultiPV', type: 'spin', default: '1', min: 1, max: 256 }],
+    ['option name UCI_Elo type spin default 1500 min 800 max 2400', { name: 'UCI_Elo', type: 'spin', default: '1500', min: 800, max: 2400 }],
+    ['option name UCI_LimitStrength type check default false', { name: 'UCI_LimitStrength', type: 'check', default: 'false' }],
+    ['option name Clear Hash type button', { name: 'Clear Hash', type: 'button' }],
+    ['option name Move Overhead type spin default 0 min 0 max 5000', { name: 'Move Overhead', type: 'spin', default: '0', min: 0, max: 5000 }],
+  ];
+  for (const [line, expected] of cases) assert.deepEqual(parseOption(line), expected, line);
+  for (const line of ['option name', 'option type spin', 'id name Varnock', 'uciok']) assert.equal(parseOption(line), null, line);
 });
 
 test('bestmove with and without ponder', () => {

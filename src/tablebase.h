@@ -1,0 +1,59 @@
+#pragma once
+
+// Syzygy endgame tables, probed through Fathom (third_party/fathom): loading
+// them, the root's ranking of its moves by the distance-to-zero tables, and
+// the win/draw/loss probe of the search. The WebAssembly build has no tables:
+// there everything here reports none.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "board.h"
+#include "searchstate.h"
+
+inline constexpr int TABLEBASE_MAX_PIECES = 7;
+inline constexpr int TABLEBASE_MAX_PROBE_DEPTH = 100;
+
+// What is loaded and how the search uses it. Written between searches only
+// (by the options), read by every search thread.
+struct TablebaseSettings {
+  int tables = 0;                         // WDL tables found
+  int withDtz = 0;                        // of them, those with their DTZ table
+  int largest = 0;                        // the most pieces a loaded table holds; 0: none loaded
+  int probeDepth = 1;                     // the least remaining depth at which the search probes
+  int probeLimit = TABLEBASE_MAX_PIECES;  // the most pieces the search probes
+  bool useRule50 = true;                  // a win beyond the fifty-move rule is a draw
+};
+
+extern TablebaseSettings Tablebases;
+
+// Closes the tables loaded before and opens those found in path: folders
+// separated by ':' (';' on Windows); "" and "<empty>" load none. A missing or
+// unreadable folder adds none.
+void loadTablebases(std::string_view path);
+
+// The most pieces a position in the search may have to be probed (0: none).
+[[nodiscard]] inline int tablebaseSearchPieces() {
+  return Tablebases.largest < Tablebases.probeLimit ? Tablebases.largest : Tablebases.probeLimit;
+}
+
+// What the tables say of the root, after rankRootMoves.
+struct TablebaseRoot {
+  bool ranked = false;  // the tables cover the root and ranked its moves
+  int score = 0;        // their result for the side to move, on the search's scale
+};
+
+// When the tables cover the root (no more pieces than the largest table, no
+// castling rights), keeps in list only the moves that keep the best result
+// the tables give (all of them when every move loses), ranked by the
+// distance-to-zero tables where they are loaded, else by win/draw/loss. Not
+// safe beside another call: the main search thread's alone. // Its probes count in thread.tbHits.
+[[nodiscard]] TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, RootMoveList& list);
+
+// The win/draw/loss probe of a position right after a capture or pawn move
+// (its clock 0, no castling rights): true with the result as a value at
+// height and the kind of bound it is (PVNODE exact, CUTNODE at least,
+// ALLNODE at most), counted in thread.tbHits; false when no table answers.
+[[nodiscard]] bool probeTablebase(SearchThread& thread, const Board& board, int height, int& value,
+                                  int& kind);
