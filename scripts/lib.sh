@@ -235,12 +235,14 @@ COMPARE_FAILURES=0
 # Line ends aside (a Windows program may end lines with CR LF), clock
 # readings aside, the largest table and thread count the build can have
 # aside, the endgame-table options aside (the WebAssembly build and programs
-# older than them have none), and the lines of MultiPV and UCI_Chess960 aside
-# (so that builds from before those options compare too; their defaults change
-# nothing else), the outputs must be the same.
+# older than them have none), and the lines of MultiPV, UCI_Chess960,
+# UCI_LimitStrength and UCI_Elo aside (so that builds from before those options
+# compare too; their defaults change nothing else, whatever UCI_Elo says), the
+# outputs must be the same.
 normalize() {
   tr -d '\r' | sed -E -e '/^option name (Syzygy(Path|ProbeDepth|50MoveRule|ProbeLimit)|MultiPV) /d' \
     -e '/^option name UCI_Chess960 type check default false$/d' \
+    -e '/^option name UCI_LimitStrength type check default false$/d' -e '/^option name UCI_Elo type spin /d' \
     -e 's/\b(time|nps) [0-9]+/\1 _/g' \
     -e 's/^(option name (Hash|Threads) type spin default [0-9]+ min [0-9]+ max) [0-9]+$/\1 _/' \
     -e 's/^([^:]*([Tt]ime|[Nn]ps|[Ss]peed|[Ss]econd|MNPS)[^:]*): *[0-9.]+.*$/\1: _/'
@@ -295,6 +297,7 @@ run_comparisons() {
   # (quit would cut it), so the end of input ends the session.
   cat >"$session" <<SESSION
 uci
+setoption name UCI_Elo value 800
 isready
 position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6
 go depth ${SESSION_DEPTH:-7}

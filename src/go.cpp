@@ -6,6 +6,7 @@
 #include <string>
 
 #include "clock.h"
+#include "level.h"
 #include "movegen.h"
 #include "notation.h"
 #include "options.h"
@@ -135,7 +136,7 @@ LineResult goCommand(SearchRequest& request, std::string_view line) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return LineResult::Exit;
   }
-  const Move move = getBestMove(request);
+  const Move move = Options.limitStrength ? getLevelMove(request, Options.elo) : getBestMove(request);
   if (request.quit) return LineResult::Exit;
   char text[6] = "0000";
   if (move != 0) moveToString(text, move, request.board);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "level.h"
 #include "rootsearch.h"
 #include "tablebase.h"
 #include "threads.h"
@@ -73,6 +74,16 @@ struct OptionSpec {
   return {};
 }
 
+[[nodiscard]] std::string applyLimitStrength(const OptionValue& value) {
+  Options.limitStrength = value.number != 0;
+  return {};
+}
+
+[[nodiscard]] std::string applyElo(const OptionValue& value) {
+  Options.elo = static_cast<int>(value.number);
+  return {};
+}
+
 [[nodiscard]] std::string applyChess960(const OptionValue& value) {
   Options.chess960 = value.number != 0;
   return {};
@@ -113,6 +124,9 @@ constexpr std::array OPTIONS {
       OptionSpec{"Move Overhead", OptionType::Spin, 0, 0, MAX_MOVE_OVERHEAD_MS, "ms", applyMoveOverhead},
       OptionSpec{"MultiPV", OptionType::Spin, 1, 1, MAX_SEARCH_LINES, "lines", applyMultiPv},
       OptionSpec{"UCI_Chess960", OptionType::Check, 0, 0, 1, "", applyChess960},
+      // The playing strength: off, full; on, the rating UCI_Elo names.
+      OptionSpec{"UCI_LimitStrength", OptionType::Check, 0, 0, 1, "", applyLimitStrength},
+      OptionSpec{"UCI_Elo", OptionType::Spin, DEFAULT_LEVEL_ELO, MIN_LEVEL_ELO, MAX_LEVEL_ELO, "", applyElo},
 #if !defined(__EMSCRIPTEN__)
       // The endgame tables, which the web build has not (their defaults are those of Tablebases).
       OptionSpec{"SyzygyPath", OptionType::String, 0, 0, 0, "", applySyzygyPath},

@@ -4,14 +4,18 @@
 #include <string>
 #include <string_view>
 
+#include "level.h"
+
 // The settings a GUI sees in the uci reply and changes with setoption that
 // the engine reads later (the others act at once: Threads, Clear Hash).
 struct EngineOptions {
   std::size_t hashMib = 128;  // the table's size, made when it is first needed
   int moveOverheadMs = 0;
   bool ponder = false;
-  int lines = 1;          // MultiPV: the best lines a search finds and prints
-  bool chess960 = false;  // UCI_Chess960: castles as the king taking its rook
+  int lines = 1;               // MultiPV: the best lines a search finds and prints
+  bool chess960 = false;       // UCI_Chess960: castles as the king taking its rook
+  bool limitStrength = false;  // play at the level UCI_Elo names
+  int elo = DEFAULT_LEVEL_ELO;
 };
 
 extern EngineOptions Options;

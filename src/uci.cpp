@@ -7,6 +7,7 @@
 #include "fen.h"
 #include "go.h"
 #include "input.h"
+#include "level.h"
 #include "options.h"
 #include "position.h"
 #include "threads.h"
@@ -56,6 +57,7 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
   } else if (command == "ucinewgame") {
     if (!tableReady()) return LineResult::Exit;
     clearTranspositionTable(Table);
+    startLevelGame();
   } else if (line.starts_with("position")) {
     if (const std::string problem = setupPosition(request.board, line, Options.chess960); !problem.empty()) {
       std::fprintf(stderr, "%s\n", problem.c_str());
