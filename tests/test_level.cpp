@@ -407,13 +407,15 @@ TEST(Level, PonderhitKeepsTheAnswer) {
       if (early) {
         lines = goReplyLines(level.engine, std::string(c.position) + "\n" + ponder + "\nponderhit");
       } else {
+        level.engine.send("isready");
+        (void)level.engine.readUntil("readyok");
         level.engine.send(c.position);
         level.engine.send(ponder);
-        // Every level's budget is spent long before this; the answer still waits.
-        const std::optional<std::string> waiting = level.engine.readLine(300);
+        const std::optional<std::string> waiting = level.engine.readLine();
         ASSERT_TRUE(waiting.has_value()) << what;
         lines.push_back(*waiting);
-        for (std::optional<std::string> line; (line = level.engine.readLine(100));) lines.push_back(*line);
+        // A pause in the lines: the budget is spent, as a rule; the answer still waits.
+        for (std::optional<std::string> line; (line = level.engine.readLine(300));) lines.push_back(*line);
         ASSERT_FALSE(lines.back().starts_with("bestmove")) << what;
         level.engine.send("ponderhit");
         const std::vector<std::string> rest = level.engine.readUntil("bestmove");
