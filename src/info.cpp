@@ -1,6 +1,7 @@
 #include "info.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <climits>
 #include <cstdint>
@@ -12,13 +13,33 @@
 #include "threads.h"
 #include "transposition.h"
 
-void printInfo(SearchThread& thread, const InfoFields& fields) {
-  const double now = getRealTime();
-  const double elapsed = now - thread.request->startTime;
-  const std::int64_t nodes = thread.nodes + helperNodes();
-  const int hashfull = tableHashfull(Table, Table.used + thread.tableFills + helperFills());
-  const auto nps = static_cast<std::int64_t>(static_cast<double>(nodes) * 1000.0 / std::max(elapsed, 1.0));
-  std::printf("info depth %d seldepth %d", fields.depth, thread.selDepth);
+namespace {
+
+// The counts every info line carries besides its own fields.
+struct InfoCounts {
+  int selDepth = 0;
+  std::int64_t nodes = 0;
+  std::int64_t nps = 0;
+  int hashfull = 0;
+  bool tables = false;  // endgame tables are loaded: tbhits is printed
+  std::int64_t tbHits = 0;
+  int time = 0;
+};
+
+// The last line with a score and no bound that went out, and whether a
+// failed window's line went out after it. Only the main search thread
+// prints, so this is what standard output last showed.
+struct PrintedLine {
+  InfoFields fields;
+  std::array<Move, MAX_PLY + 1> pv{};
+  InfoCounts counts;
+  bool boundAfter = false;
+};
+
+PrintedLine LastLine;
+
+void writeInfo(const InfoFields& fields, const InfoCounts& counts, const Board& board) {
+  std::printf("info depth %d seldepth %d", fields.depth, counts.selDepth);
   if (fields.multipv > 0) std::printf(" multipv %d", fields.multipv);
   if (fields.scored) {
     // Mated at height h scores h - MATE_SCORE: h plies, so h / 2 moves (rounded up for the winner).
@@ -33,21 +54,70 @@ void printInfo(SearchThread& thread, const InfoFields& fields) {
     if (fields.bound != ScoreBound::Exact)
       std::printf(fields.bound == ScoreBound::Lower ? " lowerbound" : " upperbound");
   }
-  std::printf(" nodes %" PRId64 " nps %" PRId64 " hashfull %d", nodes, nps, hashfull);
-  if (Tablebases.largest > 0) std::printf(" tbhits %" PRId64, thread.tbHits + helperTbHits());
-  std::printf(" time %d", static_cast<int>(elapsed));
+  std::printf(" nodes %" PRId64 " nps %" PRId64 " hashfull %d", counts.nodes, counts.nps, counts.hashfull);
+  if (counts.tables) std::printf(" tbhits %" PRId64, counts.tbHits);
+  std::printf(" time %d", counts.time);
   if (fields.scored) {
     std::printf(" pv");
     if (fields.pvLength == 0) std::printf(" 0000");
     for (int i = 0; i < fields.pvLength; i++) {
       char text[6];
-      moveToString(text, fields.pv[i], thread.request->board);
+      moveToString(text, fields.pv[i], board);
       std::printf(" %s", text);
     }
   }
   std::printf("\n");
   std::fflush(stdout);
+}
+
+void rememberLine(const InfoFields& fields, const InfoCounts& counts) {
+  if (!fields.scored) return;
+  if (fields.bound != ScoreBound::Exact) {
+    LastLine.boundAfter = true;
+    return;
+  }
+  LastLine.fields = fields;
+  LastLine.fields.pvLength = std::min<int>(fields.pvLength, LastLine.pv.size());
+  std::copy_n(fields.pv, LastLine.fields.pvLength, LastLine.pv.begin());
+  LastLine.fields.pv = LastLine.pv.data();
+  LastLine.counts = counts;
+  LastLine.boundAfter = false;
+}
+
+[[nodiscard]] bool isLastLine(int depth, const SearchLine& line) {
+  const InfoFields& last = LastLine.fields;
+  return !LastLine.boundAfter && last.scored && last.multipv <= 1 && last.depth == depth &&
+         last.score == line.score && last.pvLength == line.length &&
+         std::equal(line.moves.begin(), line.moves.begin() + line.length, LastLine.pv.begin());
+}
+
+}  // namespace
+
+void printInfo(SearchThread& thread, const InfoFields& fields) {
+  const double now = getRealTime();
+  const double elapsed = now - thread.request->startTime;
+  InfoCounts counts;
+  counts.selDepth = thread.selDepth;
+  counts.nodes = thread.nodes + helperNodes();
+  counts.hashfull = tableHashfull(Table, Table.used + thread.tableFills + helperFills());
+  counts.nps = static_cast<std::int64_t>(static_cast<double>(counts.nodes) * 1000.0 / std::max(elapsed, 1.0));
+  counts.tables = Tablebases.largest > 0;
+  if (counts.tables) counts.tbHits = thread.tbHits + helperTbHits();
+  counts.time = static_cast<int>(elapsed);
+  writeInfo(fields, counts, thread.request->board);
+  rememberLine(fields, counts);
   thread.progress.lastLine = now;
+}
+
+void printAnswerLine(SearchThread& thread, int depth, const SearchLine& line) {
+  if (isLastLine(depth, line)) return;
+  const InfoFields fields{
+      .depth = depth, .scored = true, .score = line.score, .pv = line.moves.data(), .pvLength = line.length};
+  // The counts its iteration's lines had: this is one of them again.
+  const InfoCounts counts = LastLine.counts;
+  writeInfo(fields, counts, thread.request->board);
+  rememberLine(fields, counts);
+  thread.progress.lastLine = getRealTime();
 }
 
 bool progressDue(const SearchThread& thread) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "info.h"
 #include "movegen.h"
 #include "rootsearch.h"
 
@@ -120,13 +121,16 @@ Move getLevelMove(SearchRequest& request, int elo) {
   request.nodeLimit = request.go.nodes;
   request.lineCount = std::max(request.lineCount, level.lines);
   if (playableMoves(request) <= 1) {
+    request.go.depth = 1;  // likewise: a ponderhit keeps the one iteration
     request.depthLimited = true;
     request.depthLimit = 1;
   }
   const Move best = getBestMove(request);
   const SearchResult& result = lastSearchResult();
-  if (best == 0 || result.lineCount <= 1) return best;
-  const SearchLine& line = result.lines[chooseLine(result, level.margin)];
+  if (best == 0 || request.quit) return best;
+  const SearchLine& line = result.lines[result.lineCount > 1 ? chooseLine(result, level.margin) : 0];
   request.ponderMove = line.length >= 2 ? line.moves[1] : 0;
+  // The lines came out best first, so the one played is seldom the last.
+  printAnswerLine(searchThread(), result.depth, line);
   return line.moves[0];
 }
