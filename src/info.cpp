@@ -4,6 +4,7 @@
 #include <array>
 #include <cinttypes>
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -22,9 +23,12 @@ struct InfoText {
   std::array<char, 256 + 6 * MAX_PLY> text;
   std::size_t length = 0;
 
-  template <typename... Args>
-  void add(const char* format, Args... args) {
-    const int n = std::snprintf(text.data() + length, text.size() - length, format, args...);
+  // printf's checks on every format, as for printf itself.
+  __attribute__((format(printf, 2, 3))) void add(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text.data() + length, text.size() - length, format, args);
+    va_end(args);
     if (n > 0) length = std::min(length + static_cast<std::size_t>(n), text.size() - 1);
   }
   [[nodiscard]] std::string_view view() const { return {text.data(), length}; }

@@ -265,6 +265,9 @@ TEST(Options, AnalyseModeChangesNoSearch) {
     EngineProcess analysing;
     analysing.send(std::string("setoption name UCI_AnalyseMode value ") + value);
     EXPECT_EQ(searchText(analysing, target, "go depth 8"), expected) << value;
+    analysing.send("quit");
+    EXPECT_EQ(analysing.finish(), 1);
+    EXPECT_EQ(analysing.errorOutput(), "") << value;
   }
 }
 
