@@ -33,12 +33,14 @@ namespace {
   return false;
 }
 
-// What became of a FEN's stale or repeated castling letters, said once: GUIs
-// repeat their starting FEN, with a longer move list, before every search.
+// The FEN of the last position line, whose castling notes were said: GUIs
+// repeat their starting FEN, with a longer move list, before every search,
+// and hear them once a game.
+std::string NotedFen;
+
 void noteCastling(std::string_view fen) {
-  static std::string noted;
-  if (fen == noted) return;
-  noted = fen;
+  if (fen == NotedFen) return;
+  NotedFen = fen;
   for (const std::string& note : castlingNotes(fen)) writeLines("info string " + note + "\n");
 }
 
@@ -63,6 +65,7 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
     if (!tableReady()) return LineResult::Exit;
     clearTranspositionTable(Table);
     startLevelGame();
+    NotedFen.clear();
   } else if (line.starts_with("position")) {
     if (const std::string problem = setupPosition(request.board, line, Options.chess960); !problem.empty()) {
       writeDiagnostic(problem);

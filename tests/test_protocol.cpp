@@ -313,13 +313,13 @@ TEST(Protocol, StaleCastlingLettersAreDroppedWithAWord) {
   };
   const Case cases[] = {
       {bare + "\ngo depth 2\n", bareNotes, "bestmove "},
-      // Said once while the FEN stays, again after another position.
+      // Said once while the FEN stays, again after another position and in a new game.
       {bare + "\n" + bare + " moves e1e2\n" + bare + " moves e1e2 e8e7\nposition startpos\n" + bare +
-           "\ngo depth 1\n",
+           "\nucinewgame\n" + bare + "\n" + bare + " moves e1e2\ngo depth 1\n",
        [&] {
-         std::vector<std::string> twice = bareNotes;
-         twice.insert(twice.end(), bareNotes.begin(), bareNotes.end());
-         return twice;
+         std::vector<std::string> thrice;
+         for (int i = 0; i < 3; i++) thrice.insert(thrice.end(), bareNotes.begin(), bareNotes.end());
+         return thrice;
        }(),
        "bestmove "},
       // The queenside right that remains castles.
