@@ -4,11 +4,14 @@
 #include <array>
 #include <cinttypes>
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "clock.h"
 #include "notation.h"
+#include "output.h"
 #include "tablebase.h"
 #include "threads.h"
 #include "transposition.h"
@@ -38,36 +41,54 @@ struct PrintedLine {
 
 PrintedLine LastLine;
 
+// One info line, built whole so that it goes out (and into a debug log) as one
+// write. Room for the longest: the counts and a pv of MAX_PLY moves.
+struct InfoText {
+  std::array<char, 256 + 6 * MAX_PLY> text;
+  std::size_t length = 0;
+
+  // printf's checks on every format, as for printf itself.
+  __attribute__((format(printf, 2, 3))) void add(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text.data() + length, text.size() - length, format, args);
+    va_end(args);
+    if (n > 0) length = std::min(length + static_cast<std::size_t>(n), text.size() - 1);
+  }
+  [[nodiscard]] std::string_view view() const { return {text.data(), length}; }
+};
+
 void writeInfo(const InfoFields& fields, const InfoCounts& counts, const Board& board) {
-  std::printf("info depth %d seldepth %d", fields.depth, counts.selDepth);
-  if (fields.multipv > 0) std::printf(" multipv %d", fields.multipv);
+  InfoText line;
+  line.add("info depth %d seldepth %d", fields.depth, counts.selDepth);
+  if (fields.multipv > 0) line.add(" multipv %d", fields.multipv);
   if (fields.scored) {
     // Mated at height h scores h - MATE_SCORE: h plies, so h / 2 moves (rounded up for the winner).
     const int score = fields.score;
     if (score >= MATE_BOUND) {
-      std::printf(" score mate %d", (MATE_SCORE - score + 1) / 2);
+      line.add(" score mate %d", (MATE_SCORE - score + 1) / 2);
     } else if (score <= -MATE_BOUND) {
-      std::printf(" score mate %d", -(MATE_SCORE + score) / 2);
+      line.add(" score mate %d", -(MATE_SCORE + score) / 2);
     } else {
-      std::printf(" score cp %d", score);
+      line.add(" score cp %d", score);
     }
     if (fields.bound != ScoreBound::Exact)
-      std::printf(fields.bound == ScoreBound::Lower ? " lowerbound" : " upperbound");
+      line.add(fields.bound == ScoreBound::Lower ? " lowerbound" : " upperbound");
   }
-  std::printf(" nodes %" PRId64 " nps %" PRId64 " hashfull %d", counts.nodes, counts.nps, counts.hashfull);
-  if (counts.tables) std::printf(" tbhits %" PRId64, counts.tbHits);
-  std::printf(" time %d", counts.time);
+  line.add(" nodes %" PRId64 " nps %" PRId64 " hashfull %d", counts.nodes, counts.nps, counts.hashfull);
+  if (counts.tables) line.add(" tbhits %" PRId64, counts.tbHits);
+  line.add(" time %d", counts.time);
   if (fields.scored) {
-    std::printf(" pv");
-    if (fields.pvLength == 0) std::printf(" 0000");
+    line.add(" pv");
+    if (fields.pvLength == 0) line.add(" 0000");
     for (int i = 0; i < fields.pvLength; i++) {
       char text[6];
       moveToString(text, fields.pv[i], board);
-      std::printf(" %s", text);
+      line.add(" %s", text);
     }
   }
-  std::printf("\n");
-  std::fflush(stdout);
+  line.add("\n");
+  writeLines(line.view());
 }
 
 void rememberLine(const InfoFields& fields, const InfoCounts& counts) {
@@ -128,8 +149,9 @@ void reportCurrentMove(SearchThread& thread, int depth, Move move, int number) {
   if (!progressDue(thread)) return;
   char text[6];
   moveToString(text, move, thread.request->board);
-  std::printf("info depth %d currmove %s currmovenumber %d\n", depth, text, number);
-  std::fflush(stdout);
+  char line[96];
+  std::snprintf(line, sizeof(line), "info depth %d currmove %s currmovenumber %d\n", depth, text, number);
+  writeLines(line);
 }
 
 void checkProgress(SearchThread& thread) {
