@@ -47,7 +47,7 @@ import { isolate, ISOLATION_TEXT } from './isolation.js';
 import { drawGraph, graphScale } from './graph.js';
 import { drawMoveList } from './movelist.js';
 import { showPromotion, hidePromotion } from './promotion.js';
-import { setUpBoardSize, setUpTheme, applyTheme } from './layout.js';
+import { setUpBoardSize, setUpTheme, applyTheme, revealBoard } from './layout.js';
 import './style.css';
 
 const $ = (id) => document.getElementById(id);
@@ -546,6 +546,7 @@ function acceptSetup() {
   const { startFen, record } = state.pendingSetup;
   state.pendingSetup = null;
   newGame(startFen, record);
+  revealBoard($('board-wrap'), $('status'));
 }
 
 function loadPgn() {

@@ -2,7 +2,7 @@
 // board, the themes, and panels that fit a phone.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { TIMEOUT, openPage, closePage, waitForEngine, pageState, drag, squarePoint } from './helpers.mjs';
+import { TIMEOUT, openPage, closePage, waitForEngine, pageState, drag, squarePoint, boardInWindow } from './helpers.mjs';
 
 const boardWidth = async (page) => (await page.locator('#board').boundingBox()).width;
 
@@ -56,6 +56,8 @@ test('a promotion is chosen over the board, with piece images', { timeout: TIMEO
     await page.fill('#fen', fen);
     await page.click('#setup');
     await page.waitForFunction((f) => document.getElementById('fen').value === f, fen, { timeout: TIMEOUT });
+    // The page has brought the board back from the set-up fields below it.
+    await boardInWindow(page, `set up ${fen}`);
     await drag(page, from, to);
     await page.waitForSelector('#promotion:not([hidden])');
     const choices = await page.$$eval('#promotion .promotion-square', (buttons) =>
@@ -92,6 +94,38 @@ test('a promotion is chosen over the board, with piece images', { timeout: TIMEO
   assert.deepEqual((await pageState(page)).moves, []);
   assert.equal((await pageState(page)).state, 'your-move');
   await closePage(session);
+});
+
+// The set-up fields lie below the board, as far down as a narrow window puts
+// them: the board comes back into view, whole, once the position is taken.
+test('after Set up from FEN and Load PGN the board is in view, whole, on a desk and on a phone', { timeout: 3 * TIMEOUT }, async () => {
+  const fen = 'k7/4P3/8/8/8/8/8/K7 w - - 0 1';
+  const pgn = '1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *';
+  for (const [width, height, phone] of [
+    [1100, 820, false],
+    [390, 844, true],
+    [844, 390, true],
+  ]) {
+    const session = await openPage({ viewport: { width, height }, hasTouch: phone, isMobile: phone });
+    const { page } = session;
+    await page.fill('#fen', fen);
+    await page.click('#setup');
+    await page.waitForFunction((f) => document.getElementById('fen').value === f, fen, { timeout: TIMEOUT });
+    await boardInWindow(page, `${width}x${height}, set up from a FEN`);
+    await page.fill('#pgn-input', pgn);
+    await page.click('#load-pgn');
+    await page.waitForFunction(() => document.querySelectorAll('#moves .san').length === 6, null, { timeout: TIMEOUT });
+    await boardInWindow(page, `${width}x${height}, a PGN loaded`);
+    // A refused FEN leaves the fields where they were, to be mended.
+    await page.fill('#fen', 'not a fen');
+    await page.locator('#setup').scrollIntoViewIfNeeded();
+    const before = (await page.locator('#setup').boundingBox()).y;
+    await page.click('#setup');
+    assert.match((await pageState(page)).notice, /^Not a usable FEN/);
+    const after = (await page.locator('#setup').boundingBox()).y;
+    assert.ok(Math.abs(after - before) < 1, `${width}x${height}: the button stays at ${before}, not ${after}`);
+    await closePage(session);
+  }
 });
 
 test('light and dark themes follow the system, or the choice kept on the page', { timeout: TIMEOUT }, async () => {
