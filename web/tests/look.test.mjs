@@ -33,7 +33,7 @@ test('the board fills the window, resizes by its corner, and keeps the size', { 
   await page.locator('#board-resize').dblclick();
   assert.ok(Math.abs((await boardWidth(page)) - fitted) < 1, 'fitted again');
   assert.equal(await page.evaluate(() => localStorage.getItem('varnock-board-size')), null);
-  // Legible coordinates, in the board's own squares.
+  // Legible coordinates (where they stand: the test below).
   const coords = await page.$$eval('#board coords coord', (els) =>
     els.map((e) => ({ size: parseFloat(getComputedStyle(e).fontSize), text: e.textContent })),
   );
@@ -124,6 +124,48 @@ test('after Set up from FEN and Load PGN the board is in view, whole, on a desk 
     assert.match((await pageState(page)).notice, /^Not a usable FEN/);
     const after = (await page.locator('#setup').boundingBox()).y;
     assert.ok(Math.abs(after - before) < 1, `${width}x${height}: the button stays at ${before}, not ${after}`);
+    await closePage(session);
+  }
+});
+
+// Each label beside its file or rank, outside the squares, so that no piece
+// stands over it: on a desk, on a phone either way up, the board turned.
+test('the coordinates stand beside the board, by their files and ranks, under no piece', { timeout: 3 * TIMEOUT }, async () => {
+  const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+  for (const [width, height, flip] of [
+    [1100, 820, false],
+    [1100, 820, true],
+    [390, 844, false],
+    [844, 390, true],
+  ]) {
+    const session = await openPage({ viewport: { width, height }, hasTouch: width < 900, isMobile: width < 900 });
+    const { page } = session;
+    if (flip) await page.click('#flip');
+    await page.evaluate(() => window.scrollTo(0, 0));
+    const where = `${width}x${height}${flip ? ', turned' : ''}`;
+    const { board, labels, pieces } = await page.evaluate(() => {
+      const rect = (e) => e.getBoundingClientRect().toJSON();
+      return {
+        board: rect(document.querySelector('#board cg-board')),
+        labels: [...document.querySelectorAll('#board coords coord')].map((e) => ({ text: e.textContent, kind: e.parentElement.classList.contains('ranks') ? 'rank' : 'file', ...rect(e) })),
+        pieces: [...document.querySelectorAll('#board cg-board piece')].map(rect),
+      };
+    });
+    assert.equal(pieces.length, 32, where);
+    assert.deepEqual(labels.map((l) => l.text).sort(), [...'12345678abcdefgh'], where);
+    const square = board.width / 8;
+    for (const label of labels) {
+      const under = pieces.filter((p) => overlap(p, label));
+      assert.deepEqual(under, [], `${where}: ${label.text} under no piece`);
+      assert.ok(label.left >= 0 && label.right <= width, `${where}: ${label.text} in the window`);
+      // By its own file or rank, as the board is turned.
+      const index = label.kind === 'file' ? label.text.charCodeAt(0) - 97 : 8 - Number(label.text);
+      const place = flip ? 7 - index : index;
+      const middle = label.kind === 'file' ? (label.left + label.right) / 2 - board.left : (label.top + label.bottom) / 2 - board.top;
+      assert.ok(Math.abs(middle - (place + 0.5) * square) < square / 2, `${where}: ${label.text} at ${middle} px, by its ${label.kind}`);
+      if (label.kind === 'file') assert.ok(label.top >= board.bottom - 0.5, `${where}: ${label.text} under the board`);
+      else assert.ok(label.right <= board.left + 0.5, `${where}: ${label.text} left of the board`);
+    }
     await closePage(session);
   }
 });
