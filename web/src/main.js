@@ -43,6 +43,7 @@ import {
 } from './clock.js';
 import { readPgn, gameSummary, writePgn } from './pgn.js';
 import { defaultSettings, snapshot, save, load } from './storage.js';
+import { thisTab } from './tabs.js';
 import { isolate, ISOLATION_TEXT } from './isolation.js';
 import { drawGraph, graphScale } from './graph.js';
 import { drawMoveList } from './movelist.js';
@@ -632,15 +633,18 @@ function pgnText() {
 
 // ---- storage ---------------------------------------------------------------
 
+// This tab's name: its game is kept apart from those of other tabs.
+let tab = null;
+
 function persist() {
-  if (state.pendingSetup) return;
-  save(globalThis.localStorage, snapshot(state, state.settings, now()));
+  if (state.pendingSetup || !tab) return;
+  save(globalThis.localStorage, snapshot(state, state.settings, now()), tab.name);
 }
 
 function restore() {
   let kept = null;
   try {
-    kept = load(globalThis.localStorage);
+    kept = load(globalThis.localStorage, tab.name);
   } catch {
     kept = null;
   }
@@ -1037,6 +1041,7 @@ async function main() {
   if (state.isolation === 'reloading') return;
   document.body.dataset.isolation = state.isolation;
   $('isolation-text').textContent = ISOLATION_TEXT[state.isolation];
+  tab = thisTab({ onRenamed: persist });
   restore();
   board = Chessground($('board'), {
     orientation: state.orientation,

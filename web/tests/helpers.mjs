@@ -73,10 +73,7 @@ export async function openPage({
   const page = await context.newPage();
   const problems = [];
   const requests = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error' || message.type() === 'warning') problems.push(`${message.type()}: ${message.text()}`);
-  });
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  watch(page, problems);
   context.on('request', (request) => requests.push(request.url()));
   await page.goto(url || env.server.url);
   if (ready) {
@@ -85,6 +82,25 @@ export async function openPage({
     assert.equal(await page.evaluate(() => document.body.dataset.isolation), expected);
   }
   return { context, page, problems, requests, origin: url ? new URL(url).origin : env.server.url };
+}
+
+function watch(page, problems) {
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warning') problems.push(`${message.type()}: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+}
+
+// Another tab of the same browser (the session's context: its storage, its
+// service worker), its engine ready; init runs in the tab before the page's
+// own scripts, at every load.
+export async function openTab(session, init) {
+  const page = await session.context.newPage();
+  watch(page, session.problems);
+  if (init) await page.addInitScript(init.script, init.arg);
+  await page.goto(session.origin);
+  await waitForEngine(page, 1);
+  return page;
 }
 
 // Every test ends here: no console error, no request beyond the page's origin.
