@@ -86,7 +86,9 @@ export function revealBoard(wrap, status) {
   const board = wrap.getBoundingClientRect();
   const below = status.getBoundingClientRect();
   const height = window.innerHeight;
-  const bottom = below.height > 0 && below.bottom - board.top <= height ? below.bottom : board.bottom;
+  // (Held sideways, the status stands beside the board, not under it.)
+  const both = Math.max(board.bottom, below.bottom);
+  const bottom = below.height > 0 && both - board.top <= height ? both : board.bottom;
   let by = 0;
   if (board.top < 0) by = board.top;
   else if (bottom > height) by = Math.min(board.top, bottom - height);
