@@ -43,11 +43,12 @@ import {
 } from './clock.js';
 import { readPgn, gameSummary, writePgn } from './pgn.js';
 import { defaultSettings, snapshot, save, load } from './storage.js';
+import { thisTab } from './tabs.js';
 import { isolate, ISOLATION_TEXT } from './isolation.js';
 import { drawGraph, graphScale } from './graph.js';
 import { drawMoveList } from './movelist.js';
 import { showPromotion, hidePromotion } from './promotion.js';
-import { setUpBoardSize, setUpTheme, applyTheme } from './layout.js';
+import { setUpBoardSize, setUpTheme, applyTheme, revealBoard } from './layout.js';
 import './style.css';
 
 const $ = (id) => document.getElementById(id);
@@ -546,6 +547,7 @@ function acceptSetup() {
   const { startFen, record } = state.pendingSetup;
   state.pendingSetup = null;
   newGame(startFen, record);
+  revealBoard($('board-wrap'), $('status'));
 }
 
 function loadPgn() {
@@ -631,15 +633,18 @@ function pgnText() {
 
 // ---- storage ---------------------------------------------------------------
 
+// This tab's name: its game is kept apart from those of other tabs.
+let tab = null;
+
 function persist() {
-  if (state.pendingSetup) return;
-  save(globalThis.localStorage, snapshot(state, state.settings, now()));
+  if (state.pendingSetup || !tab) return;
+  save(globalThis.localStorage, snapshot(state, state.settings, now()), tab.name);
 }
 
 function restore() {
   let kept = null;
   try {
-    kept = load(globalThis.localStorage);
+    kept = load(globalThis.localStorage, tab.name);
   } catch {
     kept = null;
   }
@@ -1036,6 +1041,7 @@ async function main() {
   if (state.isolation === 'reloading') return;
   document.body.dataset.isolation = state.isolation;
   $('isolation-text').textContent = ISOLATION_TEXT[state.isolation];
+  tab = thisTab({ onRenamed: persist });
   restore();
   board = Chessground($('board'), {
     orientation: state.orientation,
