@@ -92,6 +92,8 @@ struct OptionSpec {
 #if !defined(__EMSCRIPTEN__)
 [[nodiscard]] std::string applySyzygyPath(const OptionValue& value) {
   loadTablebases(value.text);
+  for (const std::string& refusal : Tablebases.refused)
+    std::printf("info string Syzygy: refused %s\n", refusal.c_str());
   std::printf("info string Syzygy: %d tables (%d with DTZ), largest %d pieces\n", Tablebases.tables,
               Tablebases.withDtz, Tablebases.largest);
   std::fflush(stdout);
