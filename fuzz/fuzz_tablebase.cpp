@@ -120,7 +120,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Folder = folder;
   std::atexit(removeFolder);
   Path = Folder.string() + ":" VARNOCK_FUZZ_TABLES;
-  for (std::size_t i = 0; i < TABLE_FILES.size(); i++) Positions[i] = positionsOf(TABLE_FILES[i].material, 11);
+  for (std::size_t i = 0; i < TABLE_FILES.size(); i++)
+    Positions[i] = positionsOf(TABLE_FILES[i].material, 11);
   return 0;
 }
 
@@ -166,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TablebaseRoot root = rankRootMoves(searchThread(), Scratch, list);
     check(list.size <= generated, "a ranking that adds moves");
     if (root.ranked) {
-      check(list.size > 0 && (root.score == TB_WIN_SCORE || root.score == DRAW_SCORE || root.score == -TB_WIN_SCORE),
+      check(list.size > 0 &&
+                (root.score == TB_WIN_SCORE || root.score == DRAW_SCORE || root.score == -TB_WIN_SCORE),
             "a ranking's result that is none");
     }
   }

@@ -45,7 +45,8 @@ const std::string NONE_LOADED = "info string Syzygy: 0 tables (0 with DTZ), larg
 // The folder of every 3- and 4-piece table, or "" without one.
 std::string fullSet() {
   const char* named = std::getenv("VARNOCK_SYZYGY_DIR");
-  const std::string folder = named != nullptr && *named != '\0' ? named : VARNOCK_SOURCE_DIR "/../shared/syzygy";
+  const std::string folder =
+      named != nullptr && *named != '\0' ? named : VARNOCK_SOURCE_DIR "/../shared/syzygy";
   return std::filesystem::exists(folder + "/KBNvK.rtbw") ? folder : "";
 }
 
@@ -378,14 +379,16 @@ std::vector<DamagedFile> damagedCopies(const std::vector<char>& whole) {
   for (int seed = 0; seed < 6; seed++) {
     std::vector<char> bytes = whole;
     for (std::size_t i = 16; i < bytes.size(); i++) bytes[i] = static_cast<char>(random() & 0xff);
-    copies.push_back({"random bytes after the header, seed " + std::to_string(seed), bytes, Expect::RefusedOrSafe});
+    copies.push_back(
+        {"random bytes after the header, seed " + std::to_string(seed), bytes, Expect::RefusedOrSafe});
   }
   constexpr std::array<unsigned char, 4> MASKS = {0xff, 0x01, 0x80, 0x10};
   for (std::size_t i = 0; i < whole.size(); i += i < 512 ? 1 : i < 4096 ? 7 : 101) {
     std::vector<char> bytes = whole;
     const unsigned char mask = MASKS[i % MASKS.size()];
     bytes[i] = static_cast<char>(bytes[i] ^ mask);
-    copies.push_back({"byte " + std::to_string(i) + " ^ " + std::to_string(mask), bytes, Expect::RefusedOrSafe});
+    copies.push_back(
+        {"byte " + std::to_string(i) + " ^ " + std::to_string(mask), bytes, Expect::RefusedOrSafe});
   }
   for (std::size_t length = 0; length < whole.size(); length++) {
     if (length % 64 != 16 && length != 0 && length != 15 && length != 17 && length != whole.size() - 1)
@@ -456,8 +459,10 @@ TEST_P(DamagedTable, IsRefusedOrProbedSafely) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tablebase, DamagedTable,
-                         testing::Values(DamageCase{"KQvK.rtbw", "KQvK", {}}, DamageCase{"KQvK.rtbz", "KQvK", {}},
-                                         DamageCase{"KRvK.rtbw", "KRvK", {}}, DamageCase{"KRvK.rtbz", "KRvK", {}},
+                         testing::Values(DamageCase{"KQvK.rtbw", "KQvK", {}},
+                                         DamageCase{"KQvK.rtbz", "KQvK", {}},
+                                         DamageCase{"KRvK.rtbw", "KRvK", {}},
+                                         DamageCase{"KRvK.rtbz", "KRvK", {}},
                                          DamageCase{"KPvK.rtbw", "KPvK", {"KQvK", "KRvK"}},
                                          DamageCase{"KPvK.rtbz", "KPvK", {"KQvK", "KRvK"}},
                                          DamageCase{"KRvKB.rtbw", "KRvKB", {"KRvK", "KBvK"}},
@@ -510,7 +515,8 @@ TEST(Tablebase, RefusalsAreSaidAtLoad) {
       const std::vector<std::string> lines = engine.readUntil("bestmove");
       ASSERT_FALSE(lines.empty()) << position;
       for (const std::string& line : lines)
-        EXPECT_TRUE(line.starts_with("info depth ") || line.starts_with("bestmove ")) << position << ": " << line;
+        EXPECT_TRUE(line.starts_with("info depth ") || line.starts_with("bestmove "))
+            << position << ": " << line;
       EXPECT_TRUE(isLegalIn(position, lines.back().substr(9, lines.back().find(' ', 9) - 9))) << lines.back();
     }
   };
