@@ -376,11 +376,11 @@ struct DamagedFile {
 std::vector<DamagedFile> damagedCopies(const std::vector<char>& whole) {
   std::vector<DamagedFile> copies;
   std::mt19937 random(41);
-  for (int seed = 0; seed < 6; seed++) {
+  for (int copy = 0; copy < 6; copy++) {
     std::vector<char> bytes = whole;
     for (std::size_t i = 16; i < bytes.size(); i++) bytes[i] = static_cast<char>(random() & 0xff);
     copies.push_back(
-        {"random bytes after the header, seed " + std::to_string(seed), bytes, Expect::RefusedOrSafe});
+        {"random bytes after the header, copy " + std::to_string(copy), bytes, Expect::RefusedOrSafe});
   }
   constexpr std::array<unsigned char, 4> MASKS = {0xff, 0x01, 0x80, 0x10};
   for (std::size_t i = 0; i < whole.size(); i += i < 512 ? 1 : i < 4096 ? 7 : 101) {
