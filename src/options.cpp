@@ -103,6 +103,8 @@ struct OptionSpec {
 
 [[nodiscard]] std::string applySyzygyPath(const OptionValue& value) {
   loadTablebases(value.text);
+  for (const std::string& refusal : Tablebases.refused)
+    writeLines("info string Syzygy: refused " + refusal + "\n");
   char text[96];
   std::snprintf(text, sizeof(text), "info string Syzygy: %d tables (%d with DTZ), largest %d pieces\n",
                 Tablebases.tables, Tablebases.withDtz, Tablebases.largest);

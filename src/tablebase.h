@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board.h"
 #include "searchstate.h"
@@ -24,13 +25,15 @@ struct TablebaseSettings {
   int probeDepth = 1;                     // the least remaining depth at which the search probes
   int probeLimit = TABLEBASE_MAX_PIECES;  // the most pieces the search probes
   bool useRule50 = true;                  // a win beyond the fifty-move rule is a draw
+  std::vector<std::string> refused;       // the files the last load refused: "path: why"
 };
 
 extern TablebaseSettings Tablebases;
 
 // Closes the tables loaded before and opens those found in path: folders
 // separated by ':' (';' on Windows); "" and "<empty>" load none. A missing or
-// unreadable folder adds none.
+// unreadable folder adds none. Every file found is checked before it is
+// used; those that fail are left out and named in Tablebases.refused.
 void loadTablebases(std::string_view path);
 
 // The most pieces a position in the search may have to be probed (0: none).
