@@ -3,13 +3,15 @@
 // 1. Stepping in analysis, with 3 lines and then 5 (--lines): ten real key
 //    presses (ArrowLeft) back through a game, a second apart. For each, from
 //    the key event's own time stamp (so a busy page's wait before it handles
-//    the key counts): when the page posted the step's `go` to the engine, and
-//    when the panel held a line of the new position (named for it, not dimmed,
-//    its first move legal there; every line shown is checked to be legal SAN
-//    of that position afterwards). Then Stop, clicked with the mouse 0.1 to
+//    the key counts): when the page posted the step's `go` to the engine,
+//    when the engine's first complete set of lines reached the page (and the
+//    engine's own `time` for it), and when the panel held a line of the new
+//    position (named for it, not dimmed, its first move legal there; every
+//    line shown is checked to be legal SAN of that position). Then Stop, clicked with the mouse 0.1 to
 //    2 s into a search, and the time until the page shows the search stopped
 //    (Go on). The longest task on the page's main thread over all of it
-//    (PerformanceObserver, longtask: tasks of 50 ms or more).
+//    (PerformanceObserver, longtask: tasks of 50 ms or more). --lines=0
+//    leaves this part out.
 // 2. The engine's speed in the page against the same worker on a bare page of
 //    the same origin, alternating (bare, page / page, bare), DEPTH plies
 //    from the start position on a fresh engine: the same nodes, so the
@@ -37,7 +39,10 @@ if (!site) {
 }
 const pairs = Number(pairsText);
 const depth = Number(depthText);
-const lineCounts = (options.lines ?? '3,5').split(',').map(Number);
+const lineCounts = (options.lines ?? '3,5')
+  .split(',')
+  .map(Number)
+  .filter((n) => n > 0);
 
 let executablePath = process.env.CHROMIUM || '/usr/bin/chromium';
 let wrapperDir = null;
@@ -277,6 +282,8 @@ function reading(line) {
 
 async function inPage() {
   const { context, page } = await openPage();
+  // One line, as the bare worker searches: the same nodes.
+  await page.selectOption('#lines', '1');
   await page.check('#analysis');
   const line = await page.waitForFunction(
     (d) => document.getElementById('log').textContent.split('\n').find((l) => l.startsWith(`info depth ${d} `) && / pv /.test(l)),
