@@ -7,7 +7,7 @@
 import { Chessground } from 'chessground';
 import { validateFen } from 'chess.js';
 import { Engine, loadEngineFiles, parseInfo, parseBestMove, parseOption, optionLines, formatScore, scorePawns } from './engine.js';
-import { newSearch, takeInfo, bestLine, playedLine, panelView, drawPanel, throttle } from './analysis.js';
+import { newSearch, takeInfo, bestLine, playedLine, panelView, drawPanel, throttle, lineText } from './analysis.js';
 import { LINE_CHOICES, readLineCount, linesFor, lineArrows } from './lines.js';
 import { FULL, levelChoices, readLevel, levelName, levelOffered, levelOptions, showsLineByDefault, levelTags } from './level.js';
 import {
@@ -23,7 +23,6 @@ import {
   positionName,
   findMove,
   legalDests,
-  sanLine,
   gameResult,
   playerNames,
   drawOffer,
@@ -158,8 +157,10 @@ function onEngineLine(engine, line) {
   } else if (line.startsWith('bestmove')) {
     const search = state.searches.shift();
     if (search && search === state.search) state.search = null;
+    // A search no longer wanted ends unseen: the page moved on when it was dropped.
+    if (search?.discard) return;
     const best = parseBestMove(line);
-    if (search && !search.discard && search.kind === 'play' && best) onBestMove(best.move, search);
+    if (search && search.kind === 'play' && best) onBestMove(best.move, search);
   }
   update();
 }
@@ -267,10 +268,10 @@ function onInfo(search, info) {
     if (fenAt(state.record, search.ply) === search.fen) recordEval(search.ply, info.score, search.fen.split(' ')[1] === 'w');
   }
   if (search !== state.shown) return;
-  // A search's first lines are drawn at once (a step's answer); the rest are spaced.
+  // A search's first lines are drawn in the next frame (a step's answer); the rest are spaced.
   if (shown && !search.drawn) {
     search.drawn = true;
-    drawThinking();
+    panelSoon.soon();
   } else panelSoon.request();
 }
 
@@ -506,13 +507,16 @@ function goTo(plies) {
   state.viewPly = next;
   cancelPromotion();
   positionChanged();
-  update();
-  persist();
-  // Keys held down step through many positions: one search, for the last.
-  if (state.analysis) {
-    clearTimeout(goTo.timer);
-    goTo.timer = setTimeout(follow, canStop() ? 30 : 150);
+  // The step's search goes first, and follow draws the page after it. With
+  // the shared flag a stop costs the engine nothing; without it every search
+  // ends a worker, so keys held down make one search, for the last.
+  clearTimeout(goTo.timer);
+  if (state.analysis && canStop() && !state.analysisPaused && !state.pendingSetup) follow();
+  else {
+    update();
+    if (state.analysis && !canStop()) goTo.timer = setTimeout(follow, 150);
   }
+  persist();
 }
 
 function cancelPromotion() {
@@ -688,8 +692,7 @@ function arrowShapes() {
   const plies = viewedPlies();
   const shown = state.shown;
   if (!shown || !linesOnShow() || shown.fen !== fenAt(state.record, plies)) return [];
-  const game = chessAt(state.record, plies);
-  return lineArrows(shown.lines, (lan) => !!findMove(game, lan));
+  return lineArrows(shown.lines, (lan) => lineText(shown, [lan]) !== '');
 }
 
 function drawArrows() {
@@ -828,7 +831,7 @@ const panelElements = () => ({
 function drawThinking() {
   panelSoon.cancel();
   const shown = state.shown;
-  drawPanel(panelElements(), panelView(shown, { showLine: linesOnShow(), sanLine }));
+  drawPanel(panelElements(), panelView(shown, { showLine: linesOnShow() }));
   const plies = viewedPlies();
   const here = shown && shown.fen === fenAt(state.record, plies);
   const label = $('info-for');
