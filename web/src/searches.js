@@ -13,7 +13,7 @@ import { ENGINE_DEFAULTS, now } from './state.js';
 
 const $ = (id) => document.getElementById(id);
 // Node budgets: the same budget plays the same move on any machine.
-export const LEVEL_NODES = [200, 500, 1000, 2500, 5000, 10000, 25000, 50000, 100000, 250000, 500000, 1000000];
+export const BUDGET_NODES = [200, 500, 1000, 2500, 5000, 10000, 25000, 50000, 100000, 250000, 500000, 1000000];
 const LOG_LINES = 400;
 // A hint is a search of this long (ms) at full strength.
 const HINT_TIME = 1000;
@@ -126,7 +126,7 @@ export function createSearches({
     }
     const s = state.settings;
     if (s.mode === 'depth') return `go depth ${Number(s.depth)}`;
-    if (s.mode === 'nodes') return `go nodes ${LEVEL_NODES[Number(s.level) - 1] ?? LEVEL_NODES[5]}`;
+    if (s.mode === 'nodes') return `go nodes ${BUDGET_NODES[Number(s.budget) - 1] ?? BUDGET_NODES[5]}`;
     return `go movetime ${Number(s.movetime) || 1000}`;
   }
 

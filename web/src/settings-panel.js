@@ -3,7 +3,7 @@
 // next game, and the count of analysis lines; each is kept (persist).
 import { LINE_CHOICES } from './lines.js';
 import { levelChoices, levelName, levelOffered } from './level.js';
-import { LEVEL_NODES } from './searches.js';
+import { BUDGET_NODES } from './searches.js';
 
 const $ = (id) => document.getElementById(id);
 const MAX_DEPTH = 16;
@@ -12,7 +12,7 @@ const SETTING_CONTROLS = {
   mode: 'mode',
   movetime: 'movetime',
   depth: 'depth',
-  level: 'level',
+  budget: 'budget',
   clockControl: 'clock-control',
   clockMinutes: 'clock-minutes',
   clockIncrement: 'clock-increment',
@@ -28,7 +28,7 @@ export function createSettingsPanel({ state, livePlies, update, persist, notice,
     const mode = state.settings.mode;
     $('depth-label').hidden = mode !== 'depth';
     $('time-label').hidden = mode !== 'time';
-    $('level-label').hidden = mode !== 'nodes';
+    $('budget-label').hidden = mode !== 'nodes';
   }
 
   // The levels the engine can play, once it has said which (its UCI_Elo range).
@@ -38,9 +38,9 @@ export function createSettingsPanel({ state, livePlies, update, persist, notice,
 
   function wire() {
     for (let d = 1; d <= MAX_DEPTH; d++) $('depth').append(new Option(String(d), String(d), d === 6, d === 6));
-    LEVEL_NODES.forEach((nodes, i) => {
+    BUDGET_NODES.forEach((nodes, i) => {
       const text = `${i + 1} (${nodes.toLocaleString('en-US')} nodes)`;
-      $('level').append(new Option(text, String(i + 1), i === 5, i === 5));
+      $('budget').append(new Option(text, String(i + 1), i === 5, i === 5));
     });
     for (const count of LINE_CHOICES) $('lines').append(new Option(String(count), String(count)));
     for (const { value, text } of levelChoices()) $('elo').append(new Option(text, value));
