@@ -22,7 +22,8 @@ export function defaultSettings() {
     mode: 'time',
     movetime: '1000',
     depth: '6',
-    level: '6',
+    // The node budget's step (1 to 12), when the strength is a node budget.
+    budget: '6',
     clockControl: '',
     clockMinutes: '2',
     clockIncrement: '1',
@@ -128,7 +129,8 @@ function readSettings(stored) {
   const settings = defaultSettings();
   if (!stored || typeof stored !== 'object') return settings;
   for (const key of Object.keys(settings)) {
-    const value = stored[key];
+    // Pages before 'budget' kept the node budget as 'level'.
+    const value = key === 'budget' && !('budget' in stored) ? stored.level : stored[key];
     if (key.startsWith('showLine')) {
       if (value === true || value === false || (value === null && key === 'showLineGame')) settings[key] = value;
     } else if (key === 'lines') settings.lines = String(readLineCount(value));

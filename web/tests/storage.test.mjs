@@ -47,7 +47,7 @@ function pageState() {
 
 test('a game comes back as it was left, its clock paused at the time it showed', () => {
   const storage = memory();
-  const settings = { ...defaultSettings(), mode: 'nodes', level: '4', showLineGame: false, lines: '5', elo: '800' };
+  const settings = { ...defaultSettings(), mode: 'nodes', budget: '4', showLineGame: false, lines: '5', elo: '800' };
   // Black's clock has run 1.5 s of its turn when the page is left.
   assert.ok(save(storage, snapshot(pageState(), settings, 6500), 'tab'));
   const { game, settings: back } = load(storage, 'tab');
@@ -60,6 +60,9 @@ test('a game comes back as it was left, its clock paused at the time it showed',
   assert.equal(game.clock.since, null, 'paused');
   assert.deepEqual(game.evals, [0.3, 0.2]);
   assert.equal(game.level, '1400', 'the game keeps its own level, not the next one');
+  // Older pages kept the node budget as 'level'.
+  assert.ok(save(storage, snapshot(pageState(), { mode: 'nodes', level: '4' }, 0), 'older'));
+  assert.equal(load(storage, 'older').settings.budget, '4');
 });
 
 test('nothing kept, a broken or tampered store: no game, or the settings alone', () => {
