@@ -17,12 +17,13 @@ const rows = (page) => page.$$eval('#info-lines .pv-moves', (list) => list.map((
 const depthAtLeast = (d) => Number.parseInt(document.getElementById('info-depth').textContent, 10) >= d;
 
 // The set of lines the page should show once its search has ended: the last
-// complete set in the engine's replies since the last line sent, written in
-// SAN the slow, sure way.
+// complete set in the engine's replies to the search's go, written in SAN the
+// slow, sure way. (Not since the last line sent: that is the stop, and a loaded
+// machine may answer it with the bestmove alone.)
 async function expectedLines(page, fen, count) {
   const log = (await page.textContent('#log')).split('\n');
   const search = newSearch('analysis', 0, fen, count);
-  for (const line of log.slice(log.findLastIndex((l) => l.startsWith('> ')) + 1)) {
+  for (const line of log.slice(log.findLastIndex((l) => l.startsWith('> go')) + 1)) {
     const info = line.startsWith('info ') ? parseInfo(line) : null;
     if (info) takeInfo(search, info);
   }
