@@ -1,9 +1,11 @@
 #include "rootsearch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "clock.h"
 #include "info.h"
@@ -139,34 +141,6 @@ void restrictRootMoves(RootMoveList& list, const SearchRequest& request) {
   list.size = kept;
 }
 
-// Odd helpers search one ply deeper than the iteration count, so that the
-// threads spread over two depths instead of all repeating one.
-void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
-  Board& board = request.board;
-  thread.nodes = 0;
-  thread.tableFills = 0;
-  thread.tbHits = 0;
-  thread.evaluatingPlayer = board.sideToMove;
-  if (!initializePawnTable(thread.pawnTable)) return;
-  beginSearch(thread, request, true);
-  RootMoveList list{};
-  genAllMoves(board, list.moves.data(), list.size);
-  restrictRootMoves(list, request);
-  thread.historyGood.fill(1);
-  thread.historyTotal.fill(1);
-  int previousScore = 0;
-  for (int depth = 1 + (id & 1); depth <= 31; depth++) {
-    thread.selDepth = 0;
-    const int score = aspirationWindow(thread, board, list, depth, previousScore);
-    if (thread.stop.cut) break;
-    previousScore = score;
-  }
-  thread.publishedNodes.store(thread.nodes, std::memory_order_relaxed);
-  thread.publishedFills.store(thread.tableFills, std::memory_order_relaxed);
-  thread.publishedTbHits.store(thread.tbHits, std::memory_order_relaxed);
-  destroyPawnTable(thread.pawnTable);
-}
-
 // The root moves that are legal: as many lines as an iteration can find.
 [[nodiscard]] int countLegalRootMoves(Board& board, const RootMoveList& list) {
   int legal = 0;
@@ -200,7 +174,8 @@ void sortLines(SearchResult& result) {
 // first k, which hold the root moves of the lines before it, and its window is
 // centred on line k's search score in the previous iteration. The lines come
 // out best first, their root moves first in the list, in the same order. False
-// when a limit or stop cut the iteration short: its lines are then unfinished.
+// when a limit, a stop or a helper that finished it first cut the iteration
+// short: its lines are then unfinished.
 [[nodiscard]] bool searchLines(SearchThread& thread, Board& board, RootMoveList& list, int depth, int count,
                                const TablebaseRoot& tables, const SearchResult& previous,
                                SearchResult& found) {
@@ -231,6 +206,96 @@ void sortLines(SearchResult& result) {
   return true;
 }
 
+// One iteration of thread's search at depth, into the result that is not
+// the last finished one, which becomes it unless the iteration was cut short.
+[[nodiscard]] bool searchIteration(SearchThread& thread, Board& board, SearchRoot& root, int depth) {
+  const SearchResult& previous = thread.iterations[thread.finished];
+  SearchResult& found = thread.iterations[1 - thread.finished];
+  if (!searchLines(thread, board, root.list, depth, root.lineCount, root.tables, previous, found))
+    return false;
+  thread.finished = 1 - thread.finished;
+  return true;
+}
+
+// The deepest iteration a helper has finished in the running search. The main
+// thread takes it when it is the depth it is searching itself, so that a depth
+// comes as soon as any thread has it; the depths it prints stay 1, 2, 3, ...
+struct HelperIteration {
+  std::mutex mutex;
+  SearchResult result;  // under mutex
+  int selDepth = 0;     // under mutex
+  std::atomic<int> depth{0};
+};
+HelperIteration& DeepestHelperIteration = *new HelperIteration;
+
+void forgetHelperIteration() {
+  HelperIteration& deepest = DeepestHelperIteration;
+  const std::lock_guard lock(deepest.mutex);
+  deepest.result.depth = 0;
+  deepest.depth.store(0, std::memory_order_relaxed);
+}
+
+void publishIteration(const SearchThread& thread) {
+  HelperIteration& deepest = DeepestHelperIteration;
+  const SearchResult& result = thread.iterations[thread.finished];
+  if (result.depth <= deepest.depth.load(std::memory_order_relaxed)) return;
+  const std::lock_guard lock(deepest.mutex);
+  if (result.depth <= deepest.result.depth) return;
+  deepest.result.depth = result.depth;
+  deepest.result.lineCount = result.lineCount;
+  std::copy_n(result.lines.begin(), result.lineCount, deepest.result.lines.begin());
+  deepest.selDepth = thread.selDepth;
+  deepest.depth.store(result.depth, std::memory_order_relaxed);
+}
+
+// The main thread takes a helper's iteration of depth as its own last
+// finished one, with the lines' root moves first in its list in their order;
+// false when the helpers' deepest is another depth by now.
+[[nodiscard]] bool takeHelperIteration(SearchThread& thread, RootMoveList& list, int depth) {
+  HelperIteration& deepest = DeepestHelperIteration;
+  const std::lock_guard lock(deepest.mutex);
+  const SearchResult& taken = deepest.result;
+  if (taken.depth != depth) return false;
+  SearchResult& found = thread.iterations[1 - thread.finished];
+  found.depth = taken.depth;
+  found.lineCount = taken.lineCount;
+  std::copy_n(taken.lines.begin(), taken.lineCount, found.lines.begin());
+  thread.finished = 1 - thread.finished;
+  thread.selDepth = deepest.selDepth;
+  list.first = 0;
+  for (int k = 0; k < taken.lineCount; k++) bringForward(list, k, taken.lines[k].moves[0]);
+  return true;
+}
+
+// A helper runs the main thread's iterations, every line of each, silently,
+// to no deeper than the go line asks: what it stores in the table speeds up
+// the main thread's lines, and an iteration it finishes first is the main
+// thread's. Odd helpers start one ply deeper, so that the threads spread
+// over two depths instead of all repeating one.
+void helperSearch(SearchThread& thread, SearchRequest& request, SearchRoot& root, int id) {
+  Board& board = request.board;
+  thread.nodes = 0;
+  thread.tableFills = 0;
+  thread.tbHits = 0;
+  thread.evaluatingPlayer = board.sideToMove;
+  thread.iterations[thread.finished].depth = 0;
+  thread.iterations[thread.finished].lineCount = 0;
+  if (!initializePawnTable(thread.pawnTable)) return;
+  beginSearch(thread, request, true);
+  thread.historyGood.fill(1);
+  thread.historyTotal.fill(1);
+  const int deepest = request.depthLimited && request.depthLimit >= 1 ? std::min(request.depthLimit, 31) : 31;
+  for (int depth = 1 + (id & 1); depth <= deepest; depth++) {
+    thread.selDepth = 0;
+    if (!searchIteration(thread, board, root, depth)) break;
+    publishIteration(thread);
+  }
+  thread.publishedNodes.store(thread.nodes, std::memory_order_relaxed);
+  thread.publishedFills.store(thread.tableFills, std::memory_order_relaxed);
+  thread.publishedTbHits.store(thread.tbHits, std::memory_order_relaxed);
+  destroyPawnTable(thread.pawnTable);
+}
+
 void printLines(SearchThread& thread, const SearchResult& result, bool numbered) {
   for (int k = 0; k < result.lineCount; k++) {
     const SearchLine& line = result.lines[k];
@@ -243,13 +308,9 @@ void printLines(SearchThread& thread, const SearchResult& result, bool numbered)
   }
 }
 
-// The iteration being searched and the last finished one, which answers.
-SearchResult Results[2];
-const SearchResult* LastResult = &Results[0];
-
 }  // namespace
 
-const SearchResult& lastSearchResult() { return *LastResult; }
+const SearchResult& lastSearchResult() { return MainThread.iterations[MainThread.finished]; }
 
 Move getBestMove(SearchRequest& request) {
   SearchThread& thread = MainThread;
@@ -266,25 +327,25 @@ Move getBestMove(SearchRequest& request) {
   // A stop or isready may already wait behind the go line.
   hearInput(thread);
 
-  RootMoveList list{};
+  SearchRoot root;
+  RootMoveList& list = root.list;
   genAllMoves(board, list.moves.data(), list.size);
   restrictRootMoves(list, request);
   thread.tbHits = 0;
-  const TablebaseRoot tablebaseRoot = rankRootMoves(thread, board, list);
+  root.tables = rankRootMoves(thread, board, list);
   // Without a legal move the one line says mate or stalemate.
-  const int lineCount =
+  root.lineCount =
       std::clamp(std::min(request.lineCount, countLegalRootMoves(board, list)), 1, MAX_SEARCH_LINES);
   const bool numbered = request.lineCount > 1;
 
   thread.historyGood.fill(1);
   thread.historyTotal.fill(1);
-  startHelpers(request, helperSearch);
+  forgetHelperIteration();
+  if (searchThreadCount() > 1) thread.helpersDepth = &DeepestHelperIteration.depth;
+  startHelpers(request, root, helperSearch);
 
-  SearchResult* finished = &Results[0];
-  SearchResult* found = &Results[1];
-  finished->depth = 0;
-  finished->lineCount = 0;
-  LastResult = finished;
+  thread.iterations[thread.finished].depth = 0;
+  thread.iterations[thread.finished].lineCount = 0;
   for (int depth = 1; depth <= 31; depth++) {
     // The first iteration takes microseconds and must give an answer, so
     // nothing cuts it. A later one that is cut short holds scores of
@@ -292,11 +353,18 @@ Move getBestMove(SearchRequest& request) {
     armStopTest(thread, depth > 1);
     thread.selDepth = 0;
     thread.progress.depth = depth;
-    if (!searchLines(thread, board, list, depth, lineCount, tablebaseRoot, *finished, *found)) break;
-    std::swap(finished, found);
-    LastResult = finished;
-    printLines(thread, *finished, numbered);
-    const int score = finished->lines[0].score;
+    bool done = searchIteration(thread, board, root, depth);
+    // Cut for a helper's lines of this depth: they are taken, or, when the
+    // helpers have gone deeper meanwhile, the depth is searched again (and
+    // then no helper cuts it).
+    while (!done && thread.stop.overtaken) {
+      thread.stop.cut = thread.stop.overtaken = false;
+      done = takeHelperIteration(thread, list, depth) || searchIteration(thread, board, root, depth);
+    }
+    if (!done) break;
+    const SearchResult& finished = thread.iterations[thread.finished];
+    printLines(thread, finished, numbered);
+    const int score = finished.lines[0].score;
     if (InputArrived.load(std::memory_order_relaxed)) hearInput(thread);
     if (thread.stop.stopRequested) break;
     if (request.depthLimited && depth == request.depthLimit) break;
@@ -311,11 +379,12 @@ Move getBestMove(SearchRequest& request) {
   }
   armStopTest(thread, false);
   stopHelpers();
+  thread.helpersDepth = nullptr;
   Table.used = std::min(Table.used + thread.tableFills + helperFills(), std::uint64_t{Table.numBuckets} * 4);
   waitForStop(thread);
 
   destroyPawnTable(thread.pawnTable);
-  const SearchLine& best = finished->lines[0];
+  const SearchLine& best = thread.iterations[thread.finished].lines[0];
   request.ponderMove = best.length >= 2 ? best.moves[1] : 0;
   return best.length >= 1 ? best.moves[0] : 0;
 }

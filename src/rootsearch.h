@@ -20,8 +20,11 @@ void clearSearchMemory();
 
 // Runs the whole search on request.board and returns the best root move, or 0
 // when the root has no legal move: line 1's first move. Each iteration finds
-// request.lineCount lines (fewer when the root has fewer legal moves), the
-// main thread line by line; the helpers search one line each, for the table.
+// request.lineCount lines (fewer when the root has fewer legal moves), line
+// by line, on the main thread and on every helper. A helper's lines are
+// printed only when it finishes a depth before the main thread does (they
+// are then the main thread's); otherwise their worth is what they leave in
+// the shared table.
 [[nodiscard]] Move getBestMove(SearchRequest& request);
 
 // The lines of the last search's last finished iteration, best first (one

@@ -63,6 +63,21 @@ struct RootMoveList {
 
 inline constexpr int MAX_SEARCH_LINES = 256;
 
+// What the endgame tables say of the root, after rankRootMoves.
+struct TablebaseRoot {
+  bool ranked = false;  // the tables cover the root and ranked its moves
+  int score = 0;        // their result for the side to move, on the search's scale
+};
+
+// The root as the main thread sets it up for a search: the moves to search
+// (those the go line names and the tables keep), the lines each iteration
+// finds and what the tables say. Every helper searches a copy of it.
+struct SearchRoot {
+  RootMoveList list{};
+  int lineCount = 1;
+  TablebaseRoot tables;
+};
+
 // One line of a finished iteration: its score, from the side to move's view,
 // and its moves from the root (none when the root has no legal move).
 struct SearchLine {
@@ -102,6 +117,7 @@ struct StopState {
   bool armed = false;          // the first iteration is never cut
   bool stopRequested = false;  // stop, quit, or the input's end for a search without a limit
   bool inputEnded = false;
+  bool overtaken = false;  // cut because a helper finished the iteration first
 };
 
 // The progress lines of a long search (see checkProgress): only the main
@@ -109,7 +125,7 @@ struct StopState {
 struct ProgressState {
   bool on = false;
   int untilCheck = 0;   // stop tests until the next look at the clock
-  int depth = 0;        // the iteration being searched
+  int depth = 0;        // the iteration being searched (the stop test reads it too)
   double lastLine = 0;  // when the last line with the counts came
 };
 
@@ -131,9 +147,17 @@ struct SearchThread {
   std::array<int, 65536> historyTotal{};  // by move word: times searched
   PawnTable pawnTable{};
   PrincipalVariation pv{};
+  // The lines of the iteration being searched and of the last finished one,
+  // which is iterations[finished].
+  std::array<SearchResult, 2> iterations{};
+  int finished = 0;
   // Set on a helper thread only: the main thread raises it to end the
   // helpers' search, and reads the helper's counts as it goes.
   const std::atomic<bool>* abort = nullptr;
+  // Set on the main thread while it has helpers: the deepest iteration one of
+  // them has finished. When it is the one the main thread is searching, the
+  // main thread's stop test cuts its own short, to take the helper's lines.
+  const std::atomic<int>* helpersDepth = nullptr;
   std::atomic<std::int64_t> publishedNodes{0};
   std::atomic<std::uint64_t> publishedFills{0};
   std::atomic<std::int64_t> publishedTbHits{0};

@@ -41,12 +41,6 @@ void loadTablebases(std::string_view path);
   return Tablebases.largest < Tablebases.probeLimit ? Tablebases.largest : Tablebases.probeLimit;
 }
 
-// What the tables say of the root, after rankRootMoves.
-struct TablebaseRoot {
-  bool ranked = false;  // the tables cover the root and ranked its moves
-  int score = 0;        // their result for the side to move, on the search's scale
-};
-
 // When the tables cover the root (no more pieces than the largest table, no
 // castling rights), keeps in list only the moves that keep the best result
 // the tables give (all of them when every move loses), ranked by the

@@ -1,5 +1,6 @@
 #include "threads.h"
 
+#include <cassert>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@ struct Helper {
   std::thread thread;
   SearchThread state;
   SearchRequest request;
+  SearchRoot root;
   int id = 0;
   std::uint64_t finished = 0;
   bool quit = false;
@@ -46,7 +48,7 @@ void helperMain(Helper* helper) {
       work = Pool.work;
     }
     helper->state.abort = &Pool.abort;
-    work(helper->state, helper->request, helper->id);
+    work(helper->state, helper->request, helper->root, helper->id);
     {
       const std::lock_guard lock(Pool.mutex);
       helper->finished = Pool.search;
@@ -96,12 +98,13 @@ bool setSearchThreadCount(int count) {
   return true;
 }
 
-void startHelpers(const SearchRequest& request, HelperSearch search) {
+void startHelpers(const SearchRequest& request, const SearchRoot& root, HelperSearch search) {
   if (Pool.helpers.empty()) return;
   {
     const std::lock_guard lock(Pool.mutex);
     for (const auto& helper : Pool.helpers) {
       helper->request = request;
+      helper->root = root;
       // Here, not in the helper: the first info line may come before it starts.
       helper->state.publishedNodes.store(0, std::memory_order_relaxed);
       helper->state.publishedFills.store(0, std::memory_order_relaxed);
@@ -140,6 +143,11 @@ std::int64_t helperTbHits() {
   for (const auto& helper : Pool.helpers)
     hits += helper->state.publishedTbHits.load(std::memory_order_relaxed);
   return hits;
+}
+
+const SearchThread& helperThread(int id) {
+  assert(id >= 1 && id < searchThreadCount());
+  return Pool.helpers[static_cast<std::size_t>(id - 1)]->state;
 }
 
 void clearHelperMemory() {

@@ -18,8 +18,9 @@ constexpr double CLOCK_SAFETY_MARGIN_MS = 25.0;
 void refreshWatching(SearchThread& thread) {
   const SearchRequest& request = *thread.request;
   StopState& stop = thread.stop;
-  stop.watching = stop.armed && (stop.stopRequested || request.nodeLimit != 0 ||
-                                 (request.timed && !request.pondering) || thread.abort != nullptr);
+  stop.watching =
+      stop.armed && (stop.stopRequested || request.nodeLimit != 0 || (request.timed && !request.pondering) ||
+                     thread.abort != nullptr || thread.helpersDepth != nullptr);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "src/tablebase.h"
 #include "src/transposition.h"
 #include "tests/program.h"
+#include "tests/search_helpers.h"
 
 namespace {
 
@@ -720,21 +721,37 @@ TEST(Tablebase, SearchProbesAfterCapturesAndPawnMoves) {
   }
 }
 
-// Helpers probe beside the main thread (its root ranking is its own), and
-// their hits count in the info lines.
+// Helpers probe in their own searches (the root's ranking is the main
+// thread's alone), and their hits count in the info lines. The searches are
+// long enough for the helpers to get going; one that started too late to
+// search much is not asked to have probed.
 TEST(Threads, TablebaseProbesOfEveryThread) {
-  EngineProcess engine;
-  ASSERT_EQ(loadInto(engine, SMALL_SET), SMALL_SET_LOADED);
-  engine.send("setoption name Threads value 3");
-  for (const char* fen : {"6k1/b7/8/8/3n4/8/8/3R2K1 w - - 0 1", "8/8/8/8/4k3/8/2b5/K6R w - - 0 1"}) {
-    const std::string position = std::string("position fen ") + fen;
-    const GoReply reply = go(engine, position, "go depth 10");
-    ASSERT_FALSE(reply.infos.empty());
-    EXPECT_GT(std::stoll(field(reply.infos.back(), "tbhits")), 0);
-    EXPECT_TRUE(isLegalIn(position, reply.bestmove));
+  constexpr int THREADS = 3;
+  constexpr std::int64_t SEARCHED = 20000;
+  struct Case {
+    const char* fen;
+    int depth;
+  };
+  loadTablebases(SMALL_SET);
+  ASSERT_EQ(Tablebases.largest, 4);
+  for (const Case& c :
+       {Case{"6k1/b7/8/8/3n4/8/8/3R2K1 w - - 0 1", 20}, Case{"8/8/8/8/4k3/8/2b5/K6R w - - 0 1", 16}}) {
+    const std::string out = searchInProcess(std::string("position fen ") + c.fen, c.depth, 1, THREADS);
+    int searching = 0;
+    for (int id = 1; id < THREADS; id++) {
+      const SearchThread& helper = helperThread(id);
+      if (helper.nodes < SEARCHED) continue;
+      searching++;
+      EXPECT_GT(helper.tbHits, 0) << c.fen << ", helper " << id << ", " << helper.nodes << " nodes";
+    }
+    EXPECT_GT(searching, 0) << c.fen;
+    const std::string last = out.substr(out.rfind("info depth "));
+    const std::string printed = field(last, "tbhits");
+    ASSERT_NE(printed, "") << last;
+    EXPECT_GT(std::stoll(printed), searchThread().tbHits) << c.fen << ": " << last;
   }
-  EXPECT_EQ(engine.finish(), 1);
-  EXPECT_EQ(engine.errorOutput(), "");
+  EXPECT_TRUE(setSearchThreadCount(1));
+  loadTablebases("");
 }
 
 namespace {
