@@ -44,7 +44,6 @@
 #include "src/fen.h"
 #include "src/go.h"
 #include "src/input.h"
-#include "src/magics.h"
 #include "src/options.h"
 #include "src/rootsearch.h"
 #include "src/threads.h"
@@ -182,11 +181,6 @@ void writeSession(int descriptor, const std::vector<Chunk>& chunks) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  initializeMagics();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<Chunk> chunks =

@@ -26,7 +26,6 @@
 
 #include "src/board.h"
 #include "src/fen.h"
-#include "src/magics.h"
 #include "src/movegen.h"
 #include "src/position.h"
 #include "src/rootsearch.h"
@@ -114,7 +113,6 @@ void check(bool holds, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  initializeMagics();
   std::string folder = (std::filesystem::temp_directory_path() / "varnock-fuzz-tablebase-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) std::abort();
   Folder = folder;

@@ -29,7 +29,6 @@
 #include "src/fen.h"
 #include "src/go.h"
 #include "src/input.h"
-#include "src/magics.h"
 #include "src/notation.h"
 #include "src/perft.h"
 #include "src/position.h"
@@ -99,7 +98,6 @@ bool boundedGo(std::string_view line, int& searches) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  initializeMagics();
   initializeBoard(Request.board, START_FEN);
   ensureTable();
   return 0;
