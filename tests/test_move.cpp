@@ -49,7 +49,7 @@ template <typename Inspect>
 void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
   SCOPED_TRACE(boardToFen(board) + " " + moveText(move, board));
   const auto before = std::make_unique<Board>(board);
-  UndoRecord undo;
+  UndoRecord undo = recordState(board);
   applyMove(board, move, undo);
   EXPECT_TRUE(matchesFreshSetup(board));
   EXPECT_EQ(board.sideToMove, !before->sideToMove);
@@ -74,7 +74,7 @@ Move mustFind(const Board& board, const char* text) {
 }
 
 void play(Board& board, const char* text) {
-  UndoRecord undo;
+  UndoRecord undo = recordState(board);
   applyMove(board, mustFind(board, text), undo);
 }
 
@@ -147,12 +147,9 @@ TEST(MakeMove, PawnDoubleStepFromTheStart) {
     EXPECT_EQ(after.pieceCount, 32);
     EXPECT_EQ(after.openingScore - before.openingScore, PSQTopening[0][28] - PSQTopening[0][12]);
     EXPECT_EQ(undo.capturedPiece, EMPTY);
-    EXPECT_EQ(undo.sideToMove, WHITE);
-    EXPECT_EQ(undo.castlingRights, 15);
-    EXPECT_EQ(undo.enPassantSquare, -1);
-    EXPECT_EQ(undo.positionHash, before.positionHash);
-    EXPECT_EQ(undo.pawnHash, before.pawnHash);
-    EXPECT_EQ(undo.pieceCount, 32);
+    EXPECT_TRUE(undo.state == static_cast<const BoardState&>(before)) << "the whole state before the move";
+    EXPECT_EQ(undo.state.sideToMove, WHITE);
+    EXPECT_EQ(undo.state.historyLength, 0);
   });
 }
 
@@ -399,7 +396,7 @@ TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
           if (HasFailure()) return;
         }
         if (legal.empty()) break;
-        UndoRecord undo;
+        UndoRecord undo = recordState(*board);
         applyMove(*board, legal[random() % legal.size()], undo);
       }
     }
@@ -464,7 +461,7 @@ TEST(MakeMove, RandomPlayCastlesOnlyWithUntouchedKingAndRook) {
           for (int square : {moveFrom(played), moveTo(played)})
             if (square == r.king || square == r.rook) expected &= ~r.bit;
         }
-        UndoRecord undo;
+        UndoRecord undo = recordState(*board);
         applyMove(*board, played, undo);
       }
     }
@@ -485,7 +482,7 @@ TEST(MakeMove, LongLineTakenBackRestoresTheBoard) {
       const std::vector<Move> legal = legalMoves(*board);
       if (legal.empty()) break;
       states.push_back(std::make_unique<Board>(*board));
-      line.emplace_back(legal[random() % legal.size()], UndoRecord{});
+      line.emplace_back(legal[random() % legal.size()], recordState(*board));
       applyMove(*board, line.back().first, line.back().second);
     }
     ASSERT_GT(line.size(), 20u);
@@ -525,7 +522,7 @@ TEST(MakeMove, HalfmoveClockAdvancesResetsAndComesBack) {
     const Move move = findMove(*board, c.move);
     ASSERT_NE(move, 0) << c.fen << " " << c.move;
     const int clock = board->halfmoveClock;
-    UndoRecord undo;
+    UndoRecord undo = recordState(*board);
     applyMove(*board, move, undo);
     EXPECT_EQ(board->halfmoveClock, c.after) << c.fen << " " << c.move;
     revertMove(*board, move, undo);
