@@ -43,13 +43,14 @@ testing::AssertionResult matchesFreshSetup(const Board& board) {
   return testing::AssertionSuccess();
 }
 
-// Makes move, checks the board against a fresh setup and the history push,
-// lets inspect look at it, takes the move back and checks that nothing else changed.
+// Makes move with undo, the record of board's position, checks the board
+// against a fresh setup and the history push, lets inspect look at it, takes
+// the move back and checks that nothing else changed, the record included, so
+// that it serves the position's next move.
 template <typename Inspect>
-void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
+void makeCheckAndTakeBack(Board& board, Move move, UndoRecord& undo, Inspect&& inspect) {
   SCOPED_TRACE(boardToFen(board) + " " + moveText(move, board));
   const auto before = std::make_unique<Board>(board);
-  UndoRecord undo = recordState(board);
   applyMove(board, move, undo);
   EXPECT_TRUE(matchesFreshSetup(board));
   EXPECT_EQ(board.sideToMove, !before->sideToMove);
@@ -65,6 +66,13 @@ void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
   revertMove(board, move, undo);
   EXPECT_TRUE(sameBoard(board, *before));
   EXPECT_TRUE(boardIsConsistent(board));
+  EXPECT_TRUE(undo.state == static_cast<const BoardState&>(board)) << "the record still holds the position";
+}
+
+template <typename Inspect>
+void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
+  UndoRecord undo = recordState(board);
+  makeCheckAndTakeBack(board, move, undo, inspect);
 }
 
 Move mustFind(const Board& board, const char* text) {
@@ -357,7 +365,8 @@ TEST(MakeMove, PawnTakesPawn) {
 
 // Random legal games from several positions with a fixed seed: every
 // generated move, legal or not, is made, checked against a fresh setup and
-// taken back; then a random legal move is played.
+// taken back, all with the position's one record; then a random legal move
+// is played.
 TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
   const char* fens[] = {
       START_FEN,
@@ -384,15 +393,18 @@ TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
       for (int ply = 0; ply < 80; ply++) {
         positions++;
         std::vector<Move> legal;
+        // One record for all the position's moves, as perft and the search use it.
+        UndoRecord shared = recordState(*board);
         for (Move move : allMoves(*board)) {
           kinds[moveKind(move) >> 12]++;
           if (board->mailbox[moveTo(move)] != EMPTY && moveKind(move) != MOVE_CASTLE) {
             captures++;
             if (moveKind(move) == MOVE_PROMOTION) capturingPromotions++;
           }
-          makeCheckAndTakeBack(*board, move, [&](const Board&, const Board& after, const UndoRecord&) {
-            if (!inCheck(after, !after.sideToMove)) legal.push_back(move);
-          });
+          makeCheckAndTakeBack(*board, move, shared,
+                               [&](const Board&, const Board& after, const UndoRecord&) {
+                                 if (!inCheck(after, !after.sideToMove)) legal.push_back(move);
+                               });
           if (HasFailure()) return;
         }
         if (legal.empty()) break;
