@@ -142,7 +142,7 @@ const std::array<std::array<SquareTerms, 64>, 32> Terms = [] {
     }
     case MOVE_ENPASSANT: {
       const int oppPawn = makePiece(PAWN, !side);
-      const int capSq = board.enPassantSquare + 16 * side - 8;
+      const int capSq = undo.state.enPassantSquare + 16 * side - 8;
       moveEnPassantPawns(board, side, from, to, capSq, EMPTY);
       moveTerms(board, makePiece(PAWN, side), from, to);
       removeTerms(board, oppPawn, capSq);
@@ -202,8 +202,13 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
   assert(undo.state == static_cast<const BoardState&>(board));
   assert(board.historyLength < KEY_HISTORY_SIZE);
 
-  const int side = board.sideToMove;
-  board.keyHistory[board.historyLength++] = board.positionHash;
+  // The side and the key history's place come from the record: what decides
+  // the addresses of a move's writes should not wait on the board's state,
+  // which the previous move's unmake has only just written back.
+  const BoardState& before = undo.state;
+  const int side = before.sideToMove;
+  board.keyHistory[before.historyLength] = before.positionHash;
+  board.historyLength = before.historyLength + 1;
   board.sideToMove = !side;
 
   if (moveKind(move) != MOVE_NORMAL) {
