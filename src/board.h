@@ -28,8 +28,10 @@ struct CastlingPath {
   Bitboard safe;    // squares the king crosses between its start and its target
 };
 
-// What a move changes beyond the placement: make saves it whole, in one copy,
-// and unmake puts it back whole, so that neither restates it field by field.
+// What a move changes beyond the placement, as one block: a position's undo
+// record copies it once and each unmake puts it back whole, so that neither
+// restates it field by field. The small fields are narrow to keep it at 32
+// bytes, two vector moves.
 struct BoardState {
   std::uint64_t positionHash;
   std::uint64_t pawnHash;
@@ -46,7 +48,7 @@ struct BoardState {
 static_assert(sizeof(BoardState) == 32, "one block of two hashes, two sums and the small fields");
 static_assert(HALFMOVE_CLOCK_CAP <= UINT16_MAX && KEY_HISTORY_SIZE <= UINT16_MAX);
 
-// The state comes first: its fields are read as board.positionHash and so on.
+// The state is the base, so its fields read as the board's own.
 struct Board : BoardState {
   std::array<int, 64> mailbox;
   std::array<Bitboard, 3> colourBitboards;  // [2] is the sink indexed by EMPTY's colour

@@ -121,8 +121,8 @@ const std::array<std::array<SquareTerms, 64>, 32> Terms = [] {
 }
 
 // The rarer kinds stay out of line, so the normal move's path is short enough
-// to be inlined where moves are made. The side to move and the key history
-// are already the caller's.
+// to be inlined where moves are made. The caller has pushed the key and
+// passed the move to the other side.
 [[gnu::noinline]] void applySpecialMove(Board& board, Move move, UndoRecord& undo) {
   const int side = undo.state.sideToMove;
   const int from = moveFrom(move);
