@@ -39,7 +39,7 @@ int rootSearch(SearchThread& thread, Board& board, RootMoveList& list, int alpha
   if (list.size <= 0) return -INFINITE_SCORE;
   int best = -INFINITE_SCORE;
   int searched = 0;
-  UndoRecord undo;
+  UndoRecord undo = recordState(board);
   for (int j = list.first; j < list.size; j++) {
     const Move m = list.moves[j];
     const std::int64_t nodesBefore = thread.nodes;

@@ -130,7 +130,7 @@ TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, RootMoveLi
       list.size <= 0)
     return root;
   const FathomPosition p = fathomPosition(board);
-  const auto clock = static_cast<unsigned>(std::min(board.halfmoveClock, RANKING_CLOCK_CAP));
+  const auto clock = static_cast<unsigned>(std::min<int>(board.halfmoveClock, RANKING_CLOCK_CAP));
   const bool rule50 = Tablebases.useRule50;
   int ranked =
       tb_probe_root_dtz(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns, clock, 0,
