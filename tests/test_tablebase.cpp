@@ -152,13 +152,13 @@ Playout playOut(const std::string& fen, const std::string& folder, const std::st
 // The root moves the tables keep, as text, for the board of position.
 std::vector<std::string> keptMoves(const std::string& position, TablebaseRoot& root) {
   auto board = boardAfter(position);
-  RootMoveList list{};
-  genAllMoves(*board, list.moves.data(), list.size);
-  root = rankRootMoves(searchThread(), *board, list);
+  static SearchRoot moves;
+  makeRootMoves(moves, *board);
+  root = rankRootMoves(searchThread(), *board, moves);
   std::vector<std::string> kept;
-  for (int i = 0; i < list.size; i++) {
+  for (int i = 0; i < moves.moveCount; i++) {
     char text[6];
-    moveToString(text, list.moves[i], *board);
+    moveToString(text, moves.moves[i].move, *board);
     kept.emplace_back(text);
   }
   return kept;
