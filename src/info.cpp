@@ -105,10 +105,10 @@ void rememberLine(const InfoFields& fields, const InfoCounts& counts) {
   LastLine.boundAfter = false;
 }
 
-[[nodiscard]] bool isLastLine(int depth, const SearchLine& line) {
+[[nodiscard]] bool isLastLine(int depth, int score, const PvLine& line) {
   const InfoFields& last = LastLine.fields;
   return !LastLine.boundAfter && last.scored && last.multipv <= 1 && last.depth == depth &&
-         last.score == line.score && last.pvLength == line.length &&
+         last.score == score && last.pvLength == line.length &&
          std::equal(line.moves.begin(), line.moves.begin() + line.length, LastLine.pv.begin());
 }
 
@@ -130,10 +130,10 @@ void printInfo(SearchThread& thread, const InfoFields& fields) {
   thread.progress.lastLine = now;
 }
 
-void printAnswerLine(SearchThread& thread, int depth, const SearchLine& line) {
-  if (isLastLine(depth, line)) return;
+void printAnswerLine(SearchThread& thread, int depth, int score, const PvLine& line) {
+  if (isLastLine(depth, score, line)) return;
   const InfoFields fields{
-      .depth = depth, .scored = true, .score = line.score, .pv = line.moves.data(), .pvLength = line.length};
+      .depth = depth, .scored = true, .score = score, .pv = line.moves.data(), .pvLength = line.length};
   // The counts its iteration's lines had: this is one of them again.
   const InfoCounts counts = LastLine.counts;
   writeInfo(fields, counts, thread.request->board);

@@ -29,7 +29,7 @@ void printInfo(SearchThread& thread, const InfoFields& fields);
 // unless the last line with a pv that went out is already it (unnumbered or
 // multipv 1): controllers take the last line with a pv, multipv 1 or none,
 // for the one bestmove plays.
-void printAnswerLine(SearchThread& thread, int depth, const SearchLine& line);
+void printAnswerLine(SearchThread& thread, int depth, int score, const PvLine& line);
 
 // Progress lines come once the search has run this long, never before, so
 // that short searches print only their iterations' lines.

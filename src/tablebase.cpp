@@ -17,7 +17,7 @@ TablebaseSettings Tablebases;
 
 void loadTablebases(std::string_view) {}
 
-TablebaseRoot rankRootMoves(SearchThread&, const Board&, RootMoveList&) { return {}; }
+TablebaseRoot rankRootMoves(SearchThread&, const Board&, SearchRoot&) { return {}; }
 
 bool probeTablebase(SearchThread&, const Board&, int, int&, int&) { return false; }
 
@@ -124,11 +124,11 @@ void loadTablebases(std::string_view path) {
   Tablebases.withDtz = static_cast<int>(tb_num_dtz());
 }
 
-TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, RootMoveList& list) {
-  TablebaseRoot root;
+TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, SearchRoot& root) {
+  TablebaseRoot ranking;
   if (Tablebases.largest == 0 || board.pieceCount > Tablebases.largest || board.castlingRights != 0 ||
-      list.size <= 0)
-    return root;
+      root.moveCount <= 0)
+    return ranking;
   const FathomPosition p = fathomPosition(board);
   const auto clock = static_cast<unsigned>(std::min<int>(board.halfmoveClock, RANKING_CLOCK_CAP));
   const bool rule50 = Tablebases.useRule50;
@@ -140,34 +140,34 @@ TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, RootMoveLi
     ranked = tb_probe_root_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns,
                                clock, 0, p.enPassant, p.whiteToMove, rule50, &Ranking);
   }
-  if (ranked == 0 || Ranking.size == 0 || Ranking.size > TB_MAX_MOVES) return root;
+  if (ranked == 0 || Ranking.size == 0 || Ranking.size > TB_MAX_MOVES) return ranking;
   thread.tbHits += Ranking.size;
 
   // The list's legal moves with their ranks; a move the ranking lacks is illegal.
   std::array<int, MAX_MOVES> ranks{};
   int legal = 0;
-  for (int i = 0; i < list.size; i++) {
+  for (int i = 0; i < root.moveCount; i++) {
     for (unsigned k = 0; k < Ranking.size; k++) {
-      if (!sameMove(list.moves[i], Ranking.moves[k].move)) continue;
-      list.moves[legal] = list.moves[i];
+      if (!sameMove(root.moves[i].move, Ranking.moves[k].move)) continue;
+      root.moves[legal] = root.moves[i];
       ranks[legal] = Ranking.moves[k].tbRank;
       legal++;
       break;
     }
   }
-  if (legal == 0) return root;
+  if (legal == 0) return ranking;
   const int best = *std::max_element(ranks.begin(), ranks.begin() + legal);
   const int bound = rule50 ? RANK_BOUND_RULE50 : RANK_BOUND_NO_RULE50;
   int kept = 0;
   for (int i = 0; i < legal; i++) {
     // When every move loses, the search chooses how to resist among them all.
-    if (ranks[i] == best || best <= -bound) list.moves[kept++] = list.moves[i];
+    if (ranks[i] == best || best <= -bound) root.moves[kept++] = root.moves[i];
   }
-  list.size = kept;
-  root.ranked = true;
+  root.moveCount = kept;
+  ranking.ranked = true;
   // A win or loss beyond the rule's reach (with the rule on) is a draw.
-  root.score = best >= bound ? TB_WIN_SCORE : best <= -bound ? -TB_WIN_SCORE : DRAW_SCORE;
-  return root;
+  ranking.score = best >= bound ? TB_WIN_SCORE : best <= -bound ? -TB_WIN_SCORE : DRAW_SCORE;
+  return ranking;
 }
 
 bool probeTablebase(SearchThread& thread, const Board& board, int height, int& value, int& kind) {

@@ -42,11 +42,12 @@ void loadTablebases(std::string_view path);
 }
 
 // When the tables cover the root (no more pieces than the largest table, no
-// castling rights), keeps in list only the moves that keep the best result
-// the tables give (all of them when every move loses), ranked by the
+// castling rights), keeps among root's moves only those that keep the best
+// result the tables give (all of them when every move loses), ranked by the
 // distance-to-zero tables where they are loaded, else by win/draw/loss. Not
-// safe beside another call: the main search thread's alone. // Its probes count in thread.tbHits.
-[[nodiscard]] TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, RootMoveList& list);
+// safe beside another call: the main search thread's alone. Its probes count
+// in thread.tbHits.
+[[nodiscard]] TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, SearchRoot& root);
 
 // The win/draw/loss probe of a position right after a capture or pawn move
 // (its clock 0, no castling rights): true with the result as a value at

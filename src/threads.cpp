@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "ordering.h"
+
 namespace {
 
 // Searches are numbered. Each helper records the last one it finished, under
@@ -19,7 +21,6 @@ struct Helper {
   std::thread thread;
   SearchThread state;
   SearchRequest request;
-  SearchRoot root;
   int id = 0;
   std::uint64_t finished = 0;
   bool quit = false;
@@ -48,7 +49,7 @@ void helperMain(Helper* helper) {
       work = Pool.work;
     }
     helper->state.abort = &Pool.abort;
-    work(helper->state, helper->request, helper->root, helper->id);
+    work(helper->state, helper->request, helper->id);
     {
       const std::lock_guard lock(Pool.mutex);
       helper->finished = Pool.search;
@@ -104,7 +105,7 @@ void startHelpers(const SearchRequest& request, const SearchRoot& root, HelperSe
     const std::lock_guard lock(Pool.mutex);
     for (const auto& helper : Pool.helpers) {
       helper->request = request;
-      helper->root = root;
+      helper->state.root = root;
       // Here, not in the helper: the first info line may come before it starts.
       helper->state.publishedNodes.store(0, std::memory_order_relaxed);
       helper->state.publishedFills.store(0, std::memory_order_relaxed);
@@ -151,5 +152,5 @@ const SearchThread& helperThread(int id) {
 }
 
 void clearHelperMemory() {
-  for (const auto& helper : Pool.helpers) helper->state.killers = {};
+  for (const auto& helper : Pool.helpers) clearKillers(helper->state);
 }

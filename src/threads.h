@@ -17,9 +17,10 @@ inline constexpr int MAX_SEARCH_THREADS = 1;
 inline constexpr int MAX_SEARCH_THREADS = 256;
 #endif
 
-// What a helper runs for one search: its own thread record, its own copies of
-// the request and of the root, and its number (1 and up; the main thread is 0).
-using HelperSearch = void (*)(SearchThread& thread, SearchRequest& request, SearchRoot& root, int id);
+// What a helper runs for one search: its own thread record (with its copy of
+// the root), its own copy of the request, and its number (1 and up; the main
+// thread is 0).
+using HelperSearch = void (*)(SearchThread& thread, SearchRequest& request, int id);
 
 // The main thread and its helpers.
 [[nodiscard]] int searchThreadCount();

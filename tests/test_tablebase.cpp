@@ -159,13 +159,13 @@ Playout playOut(const std::string& fen, const std::string& folder, const std::st
 // The root moves the tables keep, as text, for the board of position.
 std::vector<std::string> keptMoves(const std::string& position, TablebaseRoot& root) {
   auto board = boardAfter(position);
-  RootMoveList list{};
-  genAllMoves(*board, list.moves.data(), list.size);
-  root = rankRootMoves(searchThread(), *board, list);
+  static SearchRoot moves;
+  makeRootMoves(moves, *board);
+  root = rankRootMoves(searchThread(), *board, moves);
   std::vector<std::string> kept;
-  for (int i = 0; i < list.size; i++) {
+  for (int i = 0; i < moves.moveCount; i++) {
     char text[6];
-    moveToString(text, list.moves[i], *board);
+    moveToString(text, moves.moves[i].move, *board);
     kept.emplace_back(text);
   }
   return kept;
@@ -345,13 +345,13 @@ void probeEveryWay(const std::vector<std::string>& fens, const std::string& labe
                           (value == 1 - TB_WIN_SCORE && kind == ALLNODE);
       EXPECT_TRUE(result) << label << ": " << fen << ": " << value << " " << kind;
     }
-    RootMoveList list{};
-    genAllMoves(*board, list.moves.data(), list.size);
-    const int generated = list.size;
+    static SearchRoot list;
+    makeRootMoves(list, *board);
+    const int generated = list.moveCount;
     const TablebaseRoot root = rankRootMoves(searchThread(), *board, list);
-    EXPECT_LE(list.size, generated) << label << ": " << fen;
+    EXPECT_LE(list.moveCount, generated) << label << ": " << fen;
     if (root.ranked) {
-      EXPECT_GT(list.size, 0) << label << ": " << fen;
+      EXPECT_GT(list.moveCount, 0) << label << ": " << fen;
       EXPECT_TRUE(root.score == TB_WIN_SCORE || root.score == DRAW_SCORE || root.score == -TB_WIN_SCORE)
           << label << ": " << fen << ": " << root.score;
     }

@@ -191,21 +191,22 @@ TEST(Threads, EveryHelperSearchesEveryLine) {
     (void)searchInProcess(position, 9, lines, THREADS);
     Board& board = inProcessRequest().board;
     for (int id = 1; id < THREADS; id++) {
-      const SearchThread& helper = helperThread(id);
-      const SearchResult& result = helper.iterations[helper.finished];
+      const SearchRoot& result = helperThread(id).root;
       const std::string where = std::to_string(lines) + " lines, helper " + std::to_string(id);
       EXPECT_GE(result.depth, 1) << where;
       EXPECT_LE(result.depth, 9) << where;
       ASSERT_EQ(result.lineCount, lines) << where;
       std::vector<Move> roots;
       for (int k = 0; k < result.lineCount; k++) {
-        const SearchLine& line = result.lines[k];
-        ASSERT_GE(line.length, 1) << where;
-        EXPECT_TRUE(isLegal(board, line.moves[0])) << where;
-        EXPECT_EQ(std::count(roots.begin(), roots.end(), line.moves[0]), 0) << where << ": line " << k + 1;
-        roots.push_back(line.moves[0]);
+        const RootMove* line = findLine(result, k);
+        ASSERT_NE(line, nullptr) << where << ": line " << k + 1;
+        ASSERT_GE(line->pv.length, 1) << where;
+        EXPECT_EQ(line->pv.moves[0], line->move) << where;
+        EXPECT_TRUE(isLegal(board, line->move)) << where;
+        EXPECT_EQ(std::count(roots.begin(), roots.end(), line->move), 0) << where << ": line " << k + 1;
+        roots.push_back(line->move);
         if (k > 0) {
-          EXPECT_LE(line.score, result.lines[k - 1].score) << where << ": line " << k + 1;
+          EXPECT_LE(lineScore(result, k), lineScore(result, k - 1)) << where << ": line " << k + 1;
         }
       }
     }
