@@ -40,13 +40,27 @@ new_temp() {
 }
 trap 'stop_wine; rm -rf "${VARNOCK_TEMP_PATHS[@]}"' EXIT
 
+# at_build_priority COMMAND...: runs COMMAND at the niceness VARNOCK_BUILD_NICE
+# names (none: as it is), never at a higher priority than the caller's. CI
+# sets it so that compiling, which may wait, yields the processor to the
+# tests beside it, which time their engines.
+at_build_priority() {
+  local wanted="${VARNOCK_BUILD_NICE:-}" current
+  current="$(nice)"
+  if [[ "$wanted" =~ ^[0-9]+$ ]] && [ "$wanted" -gt "$current" ]; then
+    nice -n "$((wanted - current))" "$@"
+  else
+    "$@"
+  fi
+}
+
 # Configures and builds one tree: configure_and_build DIR [cmake options...]
 # The project's own sources are compiled with warnings as errors.
 configure_and_build() {
   local dir="$1"
   shift
   cmake -S "$VARNOCK_ROOT" -B "$dir" -G Ninja -DVARNOCK_WERROR=ON "$@" >/dev/null
-  ninja -C "$dir" -j "$VARNOCK_JOBS"
+  at_build_priority ninja -C "$dir" -j "$VARNOCK_JOBS"
 }
 
 # clang-format 14, under either of Debian's names.
@@ -228,7 +242,9 @@ SPEED_POSITIONS=(
 # candidate and compares what they print. Callers set REF (a command array for
 # the Linux x86-64 build) and CAND (the candidate's command array, e.g. wine
 # and an .exe). With COMPARE_REF_CACHE naming a folder, the reference's outputs
-# are kept there and reused by later comparisons against the same reference.
+# are kept there and reused by later comparisons against the same reference;
+# with CAND empty, only the reference runs, filling the folder (so that
+# comparisons run side by side later only read it).
 
 COMPARE_FAILURES=0
 
@@ -267,8 +283,18 @@ run_both() {
       echo "$ref_status" >"$cache/ref.status"
     fi
   fi
-  "${CAND[@]}" "$@" <"$input" >"$dir/cand.raw" 2>"$dir/cand.err" || cand_status=$?
   normalize <"$dir/ref.raw" >"$dir/ref.out"
+  if [ "${#CAND[@]}" -eq 0 ]; then
+    if grep -q -E "$must" "$dir/ref.out"; then
+      echo "  $name: the reference's output kept ($(wc -l <"$dir/ref.out") lines, exit status $ref_status)"
+    else
+      echo "  $name: FAILED: the reference output lacks /$must/ (status $ref_status):" >&2
+      head -20 "$dir/ref.out" "$dir/ref.err" >&2
+      COMPARE_FAILURES=$((COMPARE_FAILURES + 1))
+    fi
+    return 0
+  fi
+  "${CAND[@]}" "$@" <"$input" >"$dir/cand.raw" 2>"$dir/cand.err" || cand_status=$?
   normalize <"$dir/cand.raw" >"$dir/cand.out"
   if ! grep -q -E "$must" "$dir/ref.out"; then
     echo "  $name: FAILED: the reference output lacks /$must/ (status $ref_status):" >&2
