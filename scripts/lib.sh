@@ -42,12 +42,12 @@ trap 'stop_wine; rm -rf "${VARNOCK_TEMP_PATHS[@]}"' EXIT
 
 # at_build_priority COMMAND...: runs COMMAND at the niceness VARNOCK_BUILD_NICE
 # names (none: as it is), never at a higher priority than the caller's. CI
-# sets it so that compiling, which may wait, yields the processor to the
-# tests beside it, which time their engines.
+# runs the tests that time their engines at a higher priority than the
+# compilers beside them, which can wait.
 at_build_priority() {
   local wanted="${VARNOCK_BUILD_NICE:-}" current
   current="$(nice)"
-  if [[ "$wanted" =~ ^[0-9]+$ ]] && [ "$wanted" -gt "$current" ]; then
+  if [[ "$wanted" =~ ^-?[0-9]+$ ]] && [ "$wanted" -gt "$current" ]; then
     nice -n "$((wanted - current))" "$@"
   else
     "$@"
