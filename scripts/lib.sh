@@ -40,18 +40,21 @@ new_temp() {
 }
 trap 'stop_wine; rm -rf "${VARNOCK_TEMP_PATHS[@]}"' EXIT
 
-# at_build_priority COMMAND...: runs COMMAND at the niceness VARNOCK_BUILD_NICE
-# names (none: as it is), never at a higher priority than the caller's. CI
-# runs the tests that time their engines at a higher priority than the
-# compilers beside them, which can wait.
-at_build_priority() {
-  local wanted="${VARNOCK_BUILD_NICE:-}" current
-  current="$(nice)"
-  if [[ "$wanted" =~ ^-?[0-9]+$ ]] && [ "$wanted" -gt "$current" ]; then
-    nice -n "$((wanted - current))" "$@"
-  else
+# timed_suite COMMAND...: runs tests that time their engines. With
+# VARNOCK_TIMED_LOCK naming a file, it waits for the file, holding it while
+# they run, and runs them at the niceness VARNOCK_TIMED_NICE names (as root):
+# so CI, whose builds run side by side, runs one such suite at a time, ahead
+# of the compilers beside it.
+timed_suite() {
+  if [ -z "${VARNOCK_TIMED_LOCK:-}" ]; then
     "$@"
+    return
   fi
+  local raise=()
+  if [[ "${VARNOCK_TIMED_NICE:-}" =~ ^-?[0-9]+$ ]] && [ "$(id -u)" -eq 0 ]; then
+    raise=(nice -n "$((VARNOCK_TIMED_NICE - $(nice)))")
+  fi
+  flock "$VARNOCK_TIMED_LOCK" "${raise[@]}" "$@"
 }
 
 # Configures and builds one tree: configure_and_build DIR [cmake options...]
@@ -60,7 +63,7 @@ configure_and_build() {
   local dir="$1"
   shift
   cmake -S "$VARNOCK_ROOT" -B "$dir" -G Ninja -DVARNOCK_WERROR=ON "$@" >/dev/null
-  at_build_priority ninja -C "$dir" -j "$VARNOCK_JOBS"
+  ninja -C "$dir" -j "$VARNOCK_JOBS"
 }
 
 # clang-format 14, under either of Debian's names.
