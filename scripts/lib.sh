@@ -40,6 +40,23 @@ new_temp() {
 }
 trap 'stop_wine; rm -rf "${VARNOCK_TEMP_PATHS[@]}"' EXIT
 
+# timed_suite COMMAND...: runs tests that time their engines. With
+# VARNOCK_TIMED_LOCK naming a file, it waits for the file, holding it while
+# they run, and runs them at the niceness VARNOCK_TIMED_NICE names (as root):
+# so CI, whose builds run side by side, runs one such suite at a time, ahead
+# of the compilers beside it.
+timed_suite() {
+  if [ -z "${VARNOCK_TIMED_LOCK:-}" ]; then
+    "$@"
+    return
+  fi
+  local raise=()
+  if [[ "${VARNOCK_TIMED_NICE:-}" =~ ^-?[0-9]+$ ]] && [ "$(id -u)" -eq 0 ]; then
+    raise=(nice -n "$((VARNOCK_TIMED_NICE - $(nice)))")
+  fi
+  flock "$VARNOCK_TIMED_LOCK" "${raise[@]}" "$@"
+}
+
 # Configures and builds one tree: configure_and_build DIR [cmake options...]
 # The project's own sources are compiled with warnings as errors.
 configure_and_build() {
@@ -228,7 +245,9 @@ SPEED_POSITIONS=(
 # candidate and compares what they print. Callers set REF (a command array for
 # the Linux x86-64 build) and CAND (the candidate's command array, e.g. wine
 # and an .exe). With COMPARE_REF_CACHE naming a folder, the reference's outputs
-# are kept there and reused by later comparisons against the same reference.
+# are kept there and reused by later comparisons against the same reference;
+# with CAND empty, only the reference runs, filling the folder (so that
+# comparisons run side by side later only read it).
 
 COMPARE_FAILURES=0
 
@@ -269,8 +288,18 @@ run_both() {
       echo "$ref_status" >"$cache/ref.status"
     fi
   fi
-  "${CAND[@]}" "$@" <"$input" >"$dir/cand.raw" 2>"$dir/cand.err" || cand_status=$?
   normalize <"$dir/ref.raw" >"$dir/ref.out"
+  if [ "${#CAND[@]}" -eq 0 ]; then
+    if grep -q -E "$must" "$dir/ref.out"; then
+      echo "  $name: the reference's output kept ($(wc -l <"$dir/ref.out") lines, exit status $ref_status)"
+    else
+      echo "  $name: FAILED: the reference output lacks /$must/ (status $ref_status):" >&2
+      head -20 "$dir/ref.out" "$dir/ref.err" >&2
+      COMPARE_FAILURES=$((COMPARE_FAILURES + 1))
+    fi
+    return 0
+  fi
+  "${CAND[@]}" "$@" <"$input" >"$dir/cand.raw" 2>"$dir/cand.err" || cand_status=$?
   normalize <"$dir/cand.raw" >"$dir/cand.out"
   if ! grep -q -E "$must" "$dir/ref.out"; then
     echo "  $name: FAILED: the reference output lacks /$must/ (status $ref_status):" >&2
