@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,20 @@ TEST(Level, SettingsFollowTheRating) {
 
 // With UCI_LimitStrength off the engine plays as if it had no levels,
 // whatever UCI_Elo says and whether the limit was on before.
+// The lines of out without their times and without the progress and bound
+// lines, which a search that a loaded machine keeps past its first second adds.
+std::string withoutTimesAndProgress(const std::string& out) {
+  std::istringstream lines(withoutTimes(out));
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    const bool progress = line.starts_with("info depth") && (line.find(" score ") == std::string::npos ||
+                                                             line.find("bound ") != std::string::npos);
+    if (progress) continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
 TEST(Level, OffChangesNothing) {
   const std::string session =
       "position startpos moves e2e4 e7e5 g1f3\ngo depth 6\n"
@@ -117,7 +132,7 @@ TEST(Level, OffChangesNothing) {
   };
   for (const std::string& setting : settings) {
     const ProgramRun run = runProgram(VARNOCK_BINARY, {}, setting + session);
-    EXPECT_EQ(withoutTimes(run.out), withoutTimes(plain.out)) << setting;
+    EXPECT_EQ(withoutTimesAndProgress(run.out), withoutTimesAndProgress(plain.out)) << setting;
     EXPECT_EQ(run.err, "") << setting;
   }
 }
