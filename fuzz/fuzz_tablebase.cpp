@@ -159,13 +159,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (value == 1 - TB_WIN_SCORE && kind == ALLNODE),
             "a probe's result that is none");
     }
-    RootMoveList list{};
-    genAllMoves(Scratch, list.moves.data(), list.size);
-    const int generated = list.size;
+    static SearchRoot list;
+    makeRootMoves(list, Scratch);
+    const int generated = list.moveCount;
     const TablebaseRoot root = rankRootMoves(searchThread(), Scratch, list);
-    check(list.size <= generated, "a ranking that adds moves");
+    check(list.moveCount <= generated, "a ranking that adds moves");
     if (root.ranked) {
-      check(list.size > 0 &&
+      check(list.moveCount > 0 &&
                 (root.score == TB_WIN_SCORE || root.score == DRAW_SCORE || root.score == -TB_WIN_SCORE),
             "a ranking's result that is none");
     }
