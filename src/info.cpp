@@ -11,6 +11,7 @@
 #include "tablebase.h"
 #include "threads.h"
 #include "transposition.h"
+#include "wdl.h"
 
 void printInfo(SearchThread& thread, const InfoFields& fields) {
   const double now = getRealTime();
@@ -32,6 +33,10 @@ void printInfo(SearchThread& thread, const InfoFields& fields) {
     }
     if (fields.bound != ScoreBound::Exact)
       std::printf(fields.bound == ScoreBound::Lower ? " lowerbound" : " upperbound");
+    if (thread.request->showWdl) {
+      const WinChances chances = winChances(score, wdlMaterial(thread.request->board));
+      std::printf(" wdl %d %d %d", chances.win, chances.draw, chances.loss);
+    }
   }
   std::printf(" nodes %" PRId64 " nps %" PRId64 " hashfull %d", nodes, nps, hashfull);
   if (Tablebases.largest > 0) std::printf(" tbhits %" PRId64, thread.tbHits + helperTbHits());

@@ -84,6 +84,11 @@ struct OptionSpec {
   return {};
 }
 
+[[nodiscard]] std::string applyShowWdl(const OptionValue& value) {
+  Options.showWdl = value.number != 0;
+  return {};
+}
+
 [[nodiscard]] std::string applyChess960(const OptionValue& value) {
   Options.chess960 = value.number != 0;
   return {};
@@ -127,6 +132,7 @@ constexpr std::array OPTIONS {
       // The playing strength: off, full; on, the rating UCI_Elo names.
       OptionSpec{"UCI_LimitStrength", OptionType::Check, 0, 0, 1, "", applyLimitStrength},
       OptionSpec{"UCI_Elo", OptionType::Spin, DEFAULT_LEVEL_ELO, MIN_LEVEL_ELO, MAX_LEVEL_ELO, "", applyElo},
+      OptionSpec{"UCI_ShowWDL", OptionType::Check, 0, 0, 1, "", applyShowWdl},
 #if !defined(__EMSCRIPTEN__)
       // The endgame tables, which the web build has not (their defaults are those of Tablebases).
       OptionSpec{"SyzygyPath", OptionType::String, 0, 0, 0, "", applySyzygyPath},

@@ -295,7 +295,7 @@ Move getBestMove(SearchRequest& request) {
     if (!searchLines(thread, board, list, depth, lineCount, tablebaseRoot, *finished, *found)) break;
     std::swap(finished, found);
     LastResult = finished;
-    printLines(thread, *finished, numbered);
+    if (!request.silent) printLines(thread, *finished, numbered);
     const int score = finished->lines[0].score;
     if (InputArrived.load(std::memory_order_relaxed)) hearInput(thread);
     if (thread.stop.stopRequested) break;
