@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -78,6 +79,19 @@ struct SideSummary {
   return low;
 }
 
+// Text with its runs of white space made single blanks, none at the ends, and
+// no closing brace (which would end a comment early).
+[[nodiscard]] std::string singleBlanks(std::string_view text) {
+  std::string single;
+  for (const char c : text) {
+    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (blank && (single.empty() || single.back() == ' ')) continue;
+    single += blank ? ' ' : (c == '}' ? ')' : c);
+  }
+  while (!single.empty() && single.back() == ' ') single.pop_back();
+  return single;
+}
+
 [[nodiscard]] bool chess960Variant(std::string_view variant) {
   const std::string low = lowered(variant);
   return low.find("960") != std::string::npos || low.find("fischer") != std::string::npos;
@@ -138,7 +152,8 @@ PreparedGame prepareGame(const PgnRecord& record) {
   prepared.startSide = board.sideToMove;
   prepared.startMoveNumber = fenMoveNumber(prepared.fen);
   int failedAt = 0;
-  if (std::string problem = sanToUci(prepared.fen, prepared.chess960, prepared.game.moves, prepared.uci, failedAt);
+  if (std::string problem =
+          sanToUci(prepared.fen, prepared.chess960, prepared.game.moves, prepared.uci, failedAt);
       !problem.empty()) {
     if (failedAt < 0) {
       prepared.problem = problem;
@@ -151,9 +166,19 @@ PreparedGame prepareGame(const PgnRecord& record) {
     return prepared;
   }
   prepared.san = uciToSan(prepared.fen, prepared.chess960, {}, prepared.uci);
+  // A game this program annotated before keeps its other comments; its summary and marks give way to the new
+  // ones.
+  if (pgnTag(prepared.game, "Annotator").rfind("Varnock", 0) == 0) {
+    static const std::regex summary(
+        R"(^\s*Varnock [^,]*, .*? Black: accuracy [^,]*, \d+ \?!, \d+ \?, \d+ \?\?\.\s*)");
+    static const std::regex mark(R"((Inaccuracy|Mistake|Blunder): win chance \d+% -> \d+%\.)");
+    prepared.game.comment = std::regex_replace(singleBlanks(prepared.game.comment), summary, "");
+    for (std::string& comment : prepared.game.comments)
+      comment = std::regex_replace(singleBlanks(comment), mark, "");
+  }
   // The engine's board plays the same moves: the two readers must agree.
-  if (const std::string problem = setupPosition(board, positionCommand(prepared, static_cast<int>(prepared.uci.size())),
-                                                prepared.chess960);
+  if (const std::string problem = setupPosition(
+          board, positionCommand(prepared, static_cast<int>(prepared.uci.size())), prepared.chess960);
       !problem.empty() || prepared.san.size() != prepared.uci.size()) {
     prepared.problem = "its moves cannot be played on the engine's board: " + problem;
   }
@@ -181,8 +206,8 @@ struct Progress {
       left = "about " + (whole >= 60 ? std::to_string(whole / 60) + " min " : std::string()) +
              std::to_string(whole % 60) + " s left";
     }
-    std::fprintf(stderr, "%sannotate: game %d of %d, move %d of %d, %s%s", terminal ? "\r" : "", game, games, move,
-                 moves, left.c_str(), terminal ? "\x1b[K" : "\n");
+    std::fprintf(stderr, "%sannotate: game %d of %d, move %d of %d, %s%s", terminal ? "\r" : "", game, games,
+                 move, moves, left.c_str(), terminal ? "\x1b[K" : "\n");
     std::fflush(stderr);
   }
 
@@ -194,7 +219,8 @@ struct Progress {
 PositionReview searchPosition(const PreparedGame& game, int ply, const AnnotateSettings& settings) {
   static SearchRequest request;
   PositionReview review;
-  [[maybe_unused]] const std::string problem = setupPosition(request.board, positionCommand(game, ply), game.chess960);
+  [[maybe_unused]] const std::string problem =
+      setupPosition(request.board, positionCommand(game, ply), game.chess960);
   Move moves[MAX_MOVES];
   genLegalMoves(request.board, moves, review.legalMoves);
   review.sideToMove = request.board.sideToMove;
@@ -240,7 +266,9 @@ PositionReview searchPosition(const PreparedGame& game, int ply, const AnnotateS
   return -score;
 }
 
-[[nodiscard]] WinChances flipped(const WinChances& chances) { return {chances.loss, chances.draw, chances.win}; }
+[[nodiscard]] WinChances flipped(const WinChances& chances) {
+  return {chances.loss, chances.draw, chances.win};
+}
 
 MoveReview judgeMove(const PositionReview& before, const PositionReview& after, const std::string& played,
                      int lines) {
@@ -267,10 +295,12 @@ MoveReview judgeMove(const PositionReview& before, const PositionReview& after, 
   if (playedLine != 0 && mateWithin && playedScore < MATE_BOUND && review.mark == Mark::None)
     review.mark = Mark::Inaccuracy;
   if (review.mark == Mark::None) return review;
-  for (std::size_t k = 0; k < before.lines.size() && static_cast<int>(review.betterLines.size()) < lines; k++) {
+  for (std::size_t k = 0; k < before.lines.size() && static_cast<int>(review.betterLines.size()) < lines;
+       k++) {
     const ReviewLine& line = before.lines[k];
     if (line.moves.empty() || static_cast<int>(k) == playedLine) continue;
-    if (k == 0 || expectedPoints(line.chances) > review.after) review.betterLines.push_back(static_cast<int>(k));
+    if (k == 0 || expectedPoints(line.chances) > review.after)
+      review.betterLines.push_back(static_cast<int>(k));
   }
   return review;
 }
@@ -285,28 +315,20 @@ MoveReview judgeMove(const PositionReview& before, const PositionReview& after, 
   } else if (white <= -MATE_BOUND) {
     std::snprintf(text, sizeof(text), "#-%d", (MATE_SCORE + white + 1) / 2);
   } else {
-    std::snprintf(text, sizeof(text), "%s%d.%02d", white < 0 ? "-" : "", std::abs(white) / 100, std::abs(white) % 100);
+    std::snprintf(text, sizeof(text), "%s%d.%02d", white < 0 ? "-" : "", std::abs(white) / 100,
+                  std::abs(white) % 100);
   }
   return text;
 }
 
-// An input comment without its [%eval ...] (the annotation gives its own),
-// its white space made single blanks.
+// An input comment without its [%eval ...] (the annotation gives its own).
 [[nodiscard]] std::string keptComment(std::string_view comment) {
   std::string text(comment);
   for (std::size_t at; (at = text.find("[%eval")) != std::string::npos;) {
     const std::size_t end = text.find(']', at);
     text.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
   }
-  std::string single;
-  for (const char c : text) {
-    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
-    if (blank && (single.empty() || single.back() == ' ')) continue;
-    // A brace would end the comment early.
-    single += blank ? ' ' : (c == '}' ? ')' : c);
-  }
-  while (!single.empty() && single.back() == ' ') single.pop_back();
-  return single;
+  return singleBlanks(text);
 }
 
 // Move text wrapped before column 80, as PGN's export form asks.
@@ -442,8 +464,8 @@ std::string writeGame(const PreparedGame& game, const std::vector<PositionReview
   std::string summary = std::string("Varnock ") + VARNOCK_VERSION + ", " + budgetText(settings) + ".";
   for (const int colour : {WHITE, BLACK}) {
     const SideSummary& side = sides[colour];
-    summary += std::string(colour == WHITE ? " White" : " Black") + ": accuracy " + accuracyText(side) + ", " +
-               std::to_string(side.marks[1]) + " ?!, " + std::to_string(side.marks[2]) + " ?, " +
+    summary += std::string(colour == WHITE ? " White" : " Black") + ": accuracy " + accuracyText(side) +
+               ", " + std::to_string(side.marks[1]) + " ?!, " + std::to_string(side.marks[2]) + " ?, " +
                std::to_string(side.marks[3]) + " ??.";
   }
   text.comment(summary);
@@ -456,9 +478,11 @@ std::string writeGame(const PreparedGame& game, const std::vector<PositionReview
     if (side == WHITE || numberDue) text.word(moveNumberText(game, ply));
     text.word(game.san[i] + markSuffix(moves[i].mark));
     const PositionReview& after = positions[i + 1];
-    const bool checkmated = after.legalMoves == 0 && !after.lines.empty() && after.lines.front().score <= -MATE_BOUND;
+    const bool checkmated =
+        after.legalMoves == 0 && !after.lines.empty() && after.lines.front().score <= -MATE_BOUND;
     std::string comment;
-    if (const std::string eval = evalText(after.lines.front().score, after.sideToMove, checkmated); !eval.empty())
+    if (const std::string eval = evalText(after.lines.front().score, after.sideToMove, checkmated);
+        !eval.empty())
       comment = "[%eval " + eval + "]";
     if (moves[i].mark != Mark::None)
       comment += std::string(comment.empty() ? "" : " ") + markName(moves[i].mark) + ": win chance " +
@@ -469,10 +493,12 @@ std::string writeGame(const PreparedGame& game, const std::vector<PositionReview
     numberDue = !comment.empty();
     for (const int k : moves[i].betterLines) {
       const ReviewLine& line = positions[i].lines[static_cast<std::size_t>(k)];
-      std::vector<std::string> lineMoves(line.moves.begin(),
-                                         line.moves.begin() + std::min<std::ptrdiff_t>(VARIATION_PLIES, line.moves.size()));
+      std::vector<std::string> lineMoves(
+          line.moves.begin(),
+          line.moves.begin() + std::min<std::ptrdiff_t>(VARIATION_PLIES, line.moves.size()));
       const std::vector<std::string> san =
-          uciToSan(game.fen, game.chess960, std::vector<std::string>(game.uci.begin(), game.uci.begin() + ply), lineMoves);
+          uciToSan(game.fen, game.chess960,
+                   std::vector<std::string>(game.uci.begin(), game.uci.begin() + ply), lineMoves);
       if (san.empty()) continue;
       // The line's score stands after its first move, where the position it judges begins.
       const int afterFirst = scoreAfterFirstMove(line.score);
@@ -481,7 +507,8 @@ std::string writeGame(const PreparedGame& game, const std::vector<PositionReview
         if (j > 0 && ((game.startSide + ply + static_cast<int>(j)) % 2 == WHITE || j == 1))
           text.word(moveNumberText(game, ply + static_cast<int>(j)));
         text.word(san[j]);
-        if (j == 0 && afterFirst > -MATE_SCORE) text.comment("[%eval " + evalText(afterFirst, 1 - side, false) + "]");
+        if (j == 0 && afterFirst > -MATE_SCORE)
+          text.comment("[%eval " + evalText(afterFirst, 1 - side, false) + "]");
       }
       text.text += ")";
       text.column++;
@@ -498,7 +525,8 @@ std::string writeGame(const PreparedGame& game, const std::vector<PositionReview
     std::ostringstream all;
     char chunk[65536];
     std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), stdin)) > 0) all.write(chunk, static_cast<std::streamsize>(n));
+    while ((n = std::fread(chunk, 1, sizeof(chunk), stdin)) > 0)
+      all.write(chunk, static_cast<std::streamsize>(n));
     text = all.str();
     return !std::ferror(stdin);
   }
@@ -531,8 +559,10 @@ double moveAccuracy(double loss) { return 100.0 * std::exp(-loss / ACCURACY_SCAL
 
 int annotateGames(const AnnotateSettings& given) {
   AnnotateSettings settings = given;
-  if (settings.nodes <= 0 && settings.depth <= 0 && settings.movetimeMs <= 0) settings.nodes = DEFAULT_ANNOTATE_NODES;
-  const std::string inputName = settings.input.empty() || settings.input == "-" ? "standard input" : settings.input;
+  if (settings.nodes <= 0 && settings.depth <= 0 && settings.movetimeMs <= 0)
+    settings.nodes = DEFAULT_ANNOTATE_NODES;
+  const std::string inputName =
+      settings.input.empty() || settings.input == "-" ? "standard input" : settings.input;
   std::string text;
   if (!readInput(settings.input, text)) {
     std::fprintf(stderr, "annotate: cannot read %s\n", inputName.c_str());
@@ -540,7 +570,8 @@ int annotateGames(const AnnotateSettings& given) {
   }
   if ((Table.buckets == nullptr && !resizeTranspositionTable(Table, TABLE_DEFAULT_MIB)) ||
       !setSearchThreadCount(settings.threads)) {
-    std::fprintf(stderr, "annotate: cannot set up the search (table memory or %d threads)\n", settings.threads);
+    std::fprintf(stderr, "annotate: cannot set up the search (table memory or %d threads)\n",
+                 settings.threads);
     return 2;
   }
 
@@ -555,7 +586,8 @@ int annotateGames(const AnnotateSettings& given) {
   progress.terminal = stderrIsTerminal();
   for (const PgnRecord& record : records) {
     games.push_back(prepareGame(record));
-    if (games.back().problem.empty()) progress.positionsTotal += static_cast<long long>(games.back().uci.size()) + 1;
+    if (games.back().problem.empty())
+      progress.positionsTotal += static_cast<long long>(games.back().uci.size()) + 1;
   }
 
   int skipped = 0;
@@ -565,7 +597,8 @@ int annotateGames(const AnnotateSettings& given) {
     const PreparedGame& game = games[static_cast<std::size_t>(g)];
     if (!game.problem.empty()) {
       progress.end();
-      std::fprintf(stderr, "annotate: %s: %s; skipped\n", gameName(game, g + 1).c_str(), game.problem.c_str());
+      std::fprintf(stderr, "annotate: %s: %s; skipped\n", gameName(game, g + 1).c_str(),
+                   game.problem.c_str());
       skipped++;
       continue;
     }
@@ -578,7 +611,8 @@ int annotateGames(const AnnotateSettings& given) {
     }
     std::vector<MoveReview> moves;
     for (int ply = 0; ply < plies; ply++)
-      moves.push_back(judgeMove(positions[static_cast<std::size_t>(ply)], positions[static_cast<std::size_t>(ply) + 1],
+      moves.push_back(judgeMove(positions[static_cast<std::size_t>(ply)],
+                                positions[static_cast<std::size_t>(ply) + 1],
                                 game.uci[static_cast<std::size_t>(ply)], settings.lines));
     const std::string annotated = writeGame(game, positions, moves, settings);
     std::fwrite(annotated.data(), 1, annotated.size(), stdout);

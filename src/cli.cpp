@@ -202,8 +202,10 @@ int runAnnotateCommand(int argc, char** argv) {
       const char* name;
       int low, high;
     };
-    static constexpr Limit limits[] = {{"--nodes", 1, 2000000000}, {"--depth", 1, 31},
-                                       {"--movetime", 1, 86400000}, {"--threads", 1, MAX_SEARCH_THREADS},
+    static constexpr Limit limits[] = {{"--nodes", 1, 2000000000},
+                                       {"--depth", 1, 31},
+                                       {"--movetime", 1, 86400000},
+                                       {"--threads", 1, MAX_SEARCH_THREADS},
                                        {"--lines", 1, 256}};
     const Limit* limit = nullptr;
     for (const Limit& l : limits)
@@ -214,8 +216,8 @@ int runAnnotateCommand(int argc, char** argv) {
     }
     const int number = parseBoundedInt(value.c_str(), limit->low, limit->high);
     if (number < 0) {
-      std::fprintf(stderr, "annotate: %s takes a whole number from %d to %d, not '%s'\n", limit->name, limit->low,
-                   limit->high, value.c_str());
+      std::fprintf(stderr, "annotate: %s takes a whole number from %d to %d, not '%s'\n", limit->name,
+                   limit->low, limit->high, value.c_str());
       return 2;
     }
     if (argument == "--nodes") settings.nodes = number;

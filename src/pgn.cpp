@@ -24,7 +24,8 @@ namespace {
   line = trimmed(line);
   if (line.size() < 5 || line.front() != '[' || line.back() != ']') return false;
   const std::size_t space = line.find(' ');
-  return space != std::string_view::npos && space > 1 && line[space + 1] == '"' && line[line.size() - 2] == '"';
+  return space != std::string_view::npos && space > 1 && line[space + 1] == '"' &&
+         line[line.size() - 2] == '"';
 }
 
 // Follows a record's move text across lines: open comments and the last token
@@ -101,11 +102,9 @@ class GameVisitor : public chess::pgn::Visitor {
     if (games_ != 1) return;
     if (move.empty()) {
       // A comment before the first move (or one standing alone).
-      if (game_.moves.empty()) {
-        game_.comment += comment;
-      } else {
-        game_.comments.back() += comment;
-      }
+      std::string& text = game_.moves.empty() ? game_.comment : game_.comments.back();
+      if (!text.empty() && !comment.empty()) text += ' ';
+      text += comment;
       return;
     }
     game_.moves.emplace_back(move);
@@ -132,7 +131,8 @@ class GameVisitor : public chess::pgn::Visitor {
   if (san.size() < 2) return false;
   if (std::string_view("KQRBN").find(san[0]) != std::string_view::npos) {
     std::string_view rest = san.substr(1);
-    if (rest.size() < 2 || rest.size() > 5 || !isFile(rest[rest.size() - 2]) || !isRank(rest.back())) return false;
+    if (rest.size() < 2 || rest.size() > 5 || !isFile(rest[rest.size() - 2]) || !isRank(rest.back()))
+      return false;
     rest.remove_suffix(2);
     if (!rest.empty() && rest.back() == 'x') rest.remove_suffix(1);
     // What is left says where the piece comes from: a file, a rank, or both.
@@ -148,7 +148,8 @@ class GameVisitor : public chess::pgn::Visitor {
   if (at >= san.size() || !isRank(san[at])) return false;
   at++;
   if (at == san.size()) return true;
-  return at + 2 == san.size() && san[at] == '=' && std::string_view("QRBN").find(san[at + 1]) != std::string_view::npos;
+  return at + 2 == san.size() && san[at] == '=' &&
+         std::string_view("QRBN").find(san[at + 1]) != std::string_view::npos;
 }
 
 // "e8Q" as the library reads it, "e8=Q".
@@ -156,8 +157,9 @@ class GameVisitor : public chess::pgn::Visitor {
   std::string text(san);
   const std::size_t end = text.find_first_of("+#!?");
   const std::size_t body = end == std::string::npos ? text.size() : end;
-  if (body >= 3 && text[0] >= 'a' && text[0] <= 'h' && std::string_view("QRBN").find(text[body - 1]) != std::string_view::npos &&
-      text[body - 2] >= '1' && text[body - 2] <= '8')
+  if (body >= 3 && text[0] >= 'a' && text[0] <= 'h' &&
+      std::string_view("QRBN").find(text[body - 1]) != std::string_view::npos && text[body - 2] >= '1' &&
+      text[body - 2] <= '8')
     text.insert(body - 1, "=");
   return text;
 }
@@ -184,9 +186,14 @@ std::vector<PgnRecord> splitPgnGames(std::string_view text) {
     lineNumber++;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string_view content = trimmed(line);
+    // An escaped line ("%..." outside a comment) is for other programs: readers skip it.
+    if (!state.inComment && !content.empty() && content[0] == '%') continue;
     const bool tagLine = !content.empty() && content.front() == '[';
     if (tagLine && (state.hasMoveText || state.inComment) &&
         (!state.inComment || (lastLineBlank && isWholeTagLine(content)))) {
+      finishRecord(records, record, state);
+    } else if (!tagLine && !content.empty() && !state.inComment && isResultToken(state.lastToken)) {
+      // Move text after a game's result, without tags, is another game.
       finishRecord(records, record, state);
     }
     if (record.text.empty()) {
@@ -196,9 +203,8 @@ std::vector<PgnRecord> splitPgnGames(std::string_view text) {
     record.text.append(line);
     record.text += '\n';
     lastLineBlank = content.empty();
-    // Tag lines and escaped lines ("%...") are not move text.
-    if ((tagLine && !state.inComment && !state.hasMoveText) || (!state.inComment && !content.empty() && content[0] == '%'))
-      continue;
+    // Tag lines are not move text.
+    if (tagLine && !state.inComment && !state.hasMoveText) continue;
     state.readLine(line);
   }
   finishRecord(records, record, state);
@@ -245,8 +251,14 @@ std::string sanToUci(std::string_view fen, bool chess960, const std::vector<std:
   }
   for (std::size_t i = 0; i < san.size(); i++) {
     failedAt = static_cast<int>(i);
-    if (!sanShaped(san[i])) return "not a move";
     const std::string text = withPromotionSign(san[i]);
+    if (!sanShaped(text)) return "not a move";
+    // The library would call a pawn's step to the last rank without its piece ambiguous.
+    if (const std::size_t end = text.find_first_of("+#!?");
+        text[0] >= 'a' && text[0] <= 'h' && text.find('=') == std::string::npos) {
+      const char rank = text[(end == std::string::npos ? text.size() : end) - 1];
+      if (rank == '1' || rank == '8') return "not a legal move: a promotion names its piece";
+    }
     chess::Move move;
     try {
       move = chess::uci::parseSan(board, text);
@@ -272,7 +284,8 @@ std::vector<std::string> uciToSan(std::string_view fen, bool chess960, const std
     chess::Movelist moves;
     chess::movegen::legalmoves(moves, board);
     const chess::Move move = chess::uci::uciToMove(board, text);
-    return std::find(moves.begin(), moves.end(), move) != moves.end() ? move : chess::Move(chess::Move::NO_MOVE);
+    return std::find(moves.begin(), moves.end(), move) != moves.end() ? move
+                                                                      : chess::Move(chess::Move::NO_MOVE);
   };
   for (const std::string& text : played) {
     const chess::Move move = legalMove(text);

@@ -15,7 +15,7 @@
 // One game's text as it stands in the input.
 struct PgnRecord {
   std::string text;
-  int firstLine = 1;  // of the input, counted from 1
+  int firstLine = 1;   // of the input, counted from 1
   bool ended = false;  // its move text ends with 1-0, 0-1, 1/2-1/2 or *
   std::string result;  // that marker, when it has one
 };
@@ -28,10 +28,10 @@ struct PgnRecord {
 // What a game's text says, read for its syntax only (the moves are not played).
 struct PgnGame {
   std::vector<std::pair<std::string, std::string>> tags;  // in their order
-  std::string comment;                                     // before the first move
-  std::vector<std::string> moves;                          // SAN as written, marks included
-  std::vector<std::string> comments;                       // after each move ("" for none)
-  std::string problem;                                     // why it cannot be read; "" when it can
+  std::string comment;                                    // before the first move
+  std::vector<std::string> moves;                         // SAN as written, marks included
+  std::vector<std::string> comments;                      // after each move ("" for none)
+  std::string problem;                                    // why it cannot be read; "" when it can
 };
 
 // Reads one record's tags, moves and comments (variations and NAGs are

@@ -1,0 +1,199 @@
+// varnock annotate, end to end: planted faults get their marks and quiet moves
+// none, the output reads back move for move, unreadable games are named and
+// skipped, and a budget gives the same annotation every time.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "src/annotate.h"
+#include "src/pgn.h"
+#include "tests/program.h"
+
+namespace {
+
+const std::string DATA = std::string(VARNOCK_SOURCE_DIR) + "/tests/data/";
+
+ProgramRun annotate(const std::vector<std::string>& args, const std::string& input = "") {
+  std::vector<std::string> all = {"annotate"};
+  all.insert(all.end(), args.begin(), args.end());
+  return runProgram(VARNOCK_BINARY, all, input);
+}
+
+std::string singleBlanks(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+}
+
+// A game as this project's reader reads it, its moves in coordinate text.
+struct ReadGame {
+  PgnGame game;
+  std::vector<std::string> uci;
+};
+
+std::vector<ReadGame> readGames(const std::string& text) {
+  std::vector<ReadGame> games;
+  for (const PgnRecord& record : splitPgnGames(text)) {
+    ReadGame read{readPgnGame(record), {}};
+    EXPECT_EQ(read.game.problem, "") << record.text;
+    const std::string fen = pgnTag(read.game, "FEN");
+    int failedAt = 0;
+    EXPECT_EQ(sanToUci(fen.empty() ? "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" : fen,
+                       pgnTag(read.game, "Variant") == "Chess960", read.game.moves, read.uci, failedAt),
+              "")
+        << record.text;
+    games.push_back(std::move(read));
+  }
+  return games;
+}
+
+// The marks of a game's moves by their place, e.g. {11: "??"} for White's 12th
+// move of a game from the start.
+std::map<std::size_t, std::string> marksOf(const PgnGame& game) {
+  std::map<std::size_t, std::string> marks;
+  for (std::size_t i = 0; i < game.moves.size(); i++) {
+    const std::string& san = game.moves[i];
+    const std::size_t at = san.find_first_of("?!");
+    if (at != std::string::npos) marks[i] = san.substr(at);
+  }
+  return marks;
+}
+
+}  // namespace
+
+TEST(Annotate, PlantedFaultsAreMarkedAndQuietMovesAreNot) {
+  const ProgramRun run = annotate({DATA + "annotate-faults.pgn", "--nodes", "200000"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<ReadGame> games = readGames(run.out);
+  ASSERT_EQ(games.size(), 4u) << run.out;
+  const std::string text = singleBlanks(run.out);
+
+  // 12. Qb4 leaves the queen to the bishop: the 23rd ply.
+  EXPECT_EQ(marksOf(games[0].game), (std::map<std::size_t, std::string>{{22, "??"}})) << run.out;
+  EXPECT_NE(text.find("12. Qb4?? {[%eval"), std::string::npos) << run.out;
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(Blunder: win chance \d+% -> \d+%\.\} \(12\. (?!Qb4))")))
+      << run.out;
+  // 1. h3 misses Rd8#, which the variation shows.
+  EXPECT_EQ(marksOf(games[1].game), (std::map<std::size_t, std::string>{{0, "??"}})) << run.out;
+  EXPECT_NE(text.find("(1. Rd8#)"), std::string::npos) << run.out;
+  // 1... Kf6 gives up the opposition, and the draw with it; Kd7 keeps it.
+  const auto ending = marksOf(games[2].game);
+  ASSERT_EQ(ending.size(), 1u) << run.out;
+  ASSERT_EQ(ending.begin()->first, 1u) << run.out;
+  EXPECT_TRUE(ending.begin()->second == "?" || ending.begin()->second == "??") << run.out;
+  EXPECT_NE(text.find("(1... Kd7 {[%eval"), std::string::npos) << run.out;
+  // An engine's Chess960 opening has nothing to mark.
+  EXPECT_TRUE(marksOf(games[3].game).empty()) << run.out;
+
+  // Accuracies and counts: in the tags and the first comment.
+  EXPECT_EQ(pgnTag(games[0].game, "Annotator"), "Varnock " VARNOCK_EXPECTED_VERSION);
+  EXPECT_TRUE(std::regex_match(pgnTag(games[0].game, "WhiteAccuracy"), std::regex(R"(\d{1,3}\.\d)")));
+  EXPECT_NE(games[0].game.comment.find("White: accuracy " + pgnTag(games[0].game, "WhiteAccuracy") +
+                                       ", 0 ?!, 0 ?, 1 ??."),
+            std::string::npos)
+      << games[0].game.comment;
+  EXPECT_NE(games[1].game.comment.find("200000 nodes a position"), std::string::npos);
+}
+
+TEST(Annotate, TheOutputReadsBackMoveForMove) {
+  const std::string input = readFile(DATA + "annotate-faults.pgn");
+  const ProgramRun run = annotate({"-", "--nodes", "20000"}, input);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<ReadGame> before = readGames(input);
+  const std::vector<ReadGame> after = readGames(run.out);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t g = 0; g < before.size(); g++) {
+    EXPECT_EQ(after[g].uci, before[g].uci) << "game " << g + 1;
+    // The input's tags come first, in their order.
+    for (std::size_t t = 0; t < before[g].game.tags.size(); t++)
+      EXPECT_EQ(after[g].game.tags[t], before[g].game.tags[t]) << "game " << g + 1;
+    // Every move has its score; a move that mates would have none.
+    for (std::size_t i = 0; i < after[g].game.comments.size(); i++)
+      EXPECT_TRUE(
+          std::regex_search(after[g].game.comments[i], std::regex(R"(^\[%eval (-?\d+\.\d\d|#-?\d+)\])")))
+          << "game " << g + 1 << " move " << i + 1 << ": " << after[g].game.comments[i];
+    // The input's own comment stays, after the summary.
+    EXPECT_NE(singleBlanks(after[g].game.comment).find(singleBlanks(before[g].game.comment)),
+              std::string::npos)
+        << after[g].game.comment;
+  }
+  // Annotated again, a game keeps its moves and takes the new comments only.
+  const ProgramRun again = annotate({"-", "--nodes", "20000"}, run.out);
+  EXPECT_EQ(again.out, run.out);
+}
+
+TEST(Annotate, AGameThatCannotBeReadIsNamedAndSkipped) {
+  const ProgramRun run = annotate({DATA + "annotate-bad.pgn", "--nodes", "5000"});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<ReadGame> games = readGames(run.out);
+  ASSERT_EQ(games.size(), 2u) << run.out;
+  EXPECT_EQ(pgnTag(games[0].game, "White"), "First");
+  EXPECT_EQ(pgnTag(games[1].game, "White"), "Second");
+  for (const char* line : {"annotate: game 2 (Illegal - Move) at line 8: move 2. Ke3: not a legal move in "
+                           "this position; skipped\n",
+                           "annotate: game 3 at line 15: a tag value without its closing quote; skipped\n",
+                           "annotate: game 5 (Cut - Off) at line 29: the move text ends without a result "
+                           "(1-0, 0-1, 1/2-1/2 or *): "
+                           "the game is cut off; skipped\n"}) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+  }
+  // The progress counts every game of the input.
+  EXPECT_NE(run.err.find("annotate: game 4 of 5, move 1 of 2, "), std::string::npos) << run.err;
+}
+
+TEST(Annotate, ABudgetGivesTheSameAnnotationEveryTime) {
+  const std::string input = readFile(DATA + "annotate-faults.pgn");
+  for (const std::vector<std::string>& budget :
+       {std::vector<std::string>{"--nodes", "30000"}, {"--depth", "6", "--lines", "2"}}) {
+    std::vector<std::string> args = {"-"};
+    args.insert(args.end(), budget.begin(), budget.end());
+    const ProgramRun first = annotate(args, input);
+    const ProgramRun second = annotate(args, input);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, second.out) << budget[0];
+  }
+}
+
+TEST(Annotate, BadArgumentsAndInputs) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--nodes", "0"}, "annotate: --nodes takes a whole number from 1 to 2000000000, not '0'\n"},
+      {{"--depth"}, "annotate: --depth needs a value\n"},
+      {{"--lines=x"}, "annotate: --lines takes a whole number from 1 to 256, not 'x'\n"},
+      {{"--speed", "3"}, "annotate: unknown option '--speed'\n"},
+      {{"a.pgn", "b.pgn"}, "annotate: one input only, not 'b.pgn' too\n"},
+      {{"/nonexistent/games.pgn"}, "annotate: cannot read /nonexistent/games.pgn\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = annotate(c.args);
+    EXPECT_EQ(run.status, 2) << c.args[0];
+    EXPECT_EQ(run.out, "") << c.args[0];
+    EXPECT_TRUE(run.err.starts_with(c.error)) << run.err;
+  }
+  const ProgramRun empty = annotate({"-"}, "\n\n");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, "annotate: no games in standard input\n");
+}
+
+TEST(Annotate, MarksAndAccuracyFollowTheLoss) {
+  struct Case {
+    double loss;
+    Mark mark;
+  };
+  for (const Case& c : {Case{0, Mark::None},
+                        {99.5, Mark::None},
+                        {100, Mark::Inaccuracy},
+                        {199, Mark::Inaccuracy},
+                        {200, Mark::Mistake},
+                        {300, Mark::Blunder},
+                        {1000, Mark::Blunder}})
+    EXPECT_EQ(markForLoss(c.loss), c.mark) << c.loss;
+  EXPECT_DOUBLE_EQ(moveAccuracy(0), 100);
+  EXPECT_NEAR(moveAccuracy(100), 60.65, 0.01);
+  EXPECT_LT(moveAccuracy(300), moveAccuracy(200));
+}
