@@ -57,6 +57,9 @@ struct PositionReview {
   int sideToMove = WHITE;
   int legalMoves = 0;
   std::vector<ReviewLine> lines;  // best first; one without moves when the game is over
+  // The move played, searched alone from here when the lines do not hold it, so
+  // that it is judged by a search of the same position as the best move.
+  std::vector<ReviewLine> played;
 };
 
 struct MoveReview {
@@ -216,7 +219,10 @@ struct Progress {
   }
 };
 
-PositionReview searchPosition(const PreparedGame& game, int ply, const AnnotateSettings& settings) {
+// The search of the position before ply, of all its moves or, with only, of
+// that one move.
+PositionReview searchPosition(const PreparedGame& game, int ply, const AnnotateSettings& settings,
+                              const std::string& only = "") {
   static SearchRequest request;
   PositionReview review;
   [[maybe_unused]] const std::string problem =
@@ -233,7 +239,9 @@ PositionReview searchPosition(const PreparedGame& game, int ply, const AnnotateS
   setSearchLimits(request, go, getRealTime());
   request.go = go;
   request.searchMoveCount = 0;
-  request.lineCount = settings.lines;
+  if (!only.empty())
+    request.searchMoves[static_cast<std::size_t>(request.searchMoveCount++)] = findMove(request.board, only);
+  request.lineCount = only.empty() ? settings.lines : 1;
   request.pondering = false;
   request.progress = false;
   request.silent = true;
@@ -277,8 +285,10 @@ MoveReview judgeMove(const PositionReview& before, const PositionReview& after, 
   review.judged = true;
   const ReviewLine& best = before.lines.front();
   review.before = expectedPoints(best.chances);
-  int playedScore = -after.lines.front().score;
-  WinChances playedChances = flipped(after.lines.front().chances);
+  // Without a search of its own (a forced move has none) the search after it speaks for it.
+  int playedScore = before.played.empty() ? -after.lines.front().score : before.played.front().score;
+  WinChances playedChances =
+      before.played.empty() ? flipped(after.lines.front().chances) : before.played.front().chances;
   int playedLine = -1;
   for (std::size_t k = 0; k < before.lines.size(); k++) {
     if (!before.lines[k].moves.empty() && before.lines[k].moves.front() == played) {
@@ -606,7 +616,15 @@ int annotateGames(const AnnotateSettings& given) {
     std::vector<PositionReview> positions;
     for (int ply = 0; ply <= plies; ply++) {
       progress.show(g + 1, count, std::min(ply + 1, std::max(plies, 1)), plies);
-      positions.push_back(searchPosition(game, ply, settings));
+      PositionReview review = searchPosition(game, ply, settings);
+      if (ply < plies && review.legalMoves > 1) {
+        const std::string& played = game.uci[static_cast<std::size_t>(ply)];
+        const bool found = std::any_of(review.lines.begin(), review.lines.end(), [&](const ReviewLine& line) {
+          return !line.moves.empty() && line.moves.front() == played;
+        });
+        if (!found) review.played = searchPosition(game, ply, settings, played).lines;
+      }
+      positions.push_back(std::move(review));
       progress.positionsDone++;
     }
     std::vector<MoveReview> moves;

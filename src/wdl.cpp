@@ -14,9 +14,15 @@ namespace {
 // a = a0 + a1 x + a2 x^2 + a3 x^3 (the score at which a win is as likely as
 // not), b likewise (how fast the chances turn with the score).
 //
+// An exact 0 is apart: the search gives it to the draws it sees (repetitions,
+// the fifty-move rule, dead material), so a 0 is a draw far more often than a
+// score of a centipawn either way. Its draw chance is 1 / (1 + e^-(z0 + z1 x)),
+// the rest shared evenly.
+//
 // Fitted by scripts/wdl-fit on the positions of games 10+0.1 (WDL-FIT-DATA).
-constexpr std::array<double, 4> WDL_A = {150.0, 0.0, 0.0, 0.0};
-constexpr std::array<double, 4> WDL_B = {80.0, 0.0, 0.0, 0.0};
+constexpr std::array<double, 4> WDL_A = {536.107, -2245.217, 3492.840, -1729.105};
+constexpr std::array<double, 4> WDL_B = {304.526, -1361.724, 2369.417, -1240.086};
+constexpr std::array<double, 2> WDL_ZERO = {4.0450, -4.0461};
 constexpr int WDL_MIN_MATERIAL = 10;
 constexpr int WDL_MAX_MATERIAL = 78;
 
@@ -35,6 +41,11 @@ WinChances winChances(int score, int material) {
   if (score >= TB_WIN_BOUND) return {1000, 0, 0};
   if (score <= -TB_WIN_BOUND) return {0, 0, 1000};
   const double x = std::clamp(material, WDL_MIN_MATERIAL, WDL_MAX_MATERIAL) / 78.0;
+  if (score == 0) {
+    const double draw = 1.0 / (1.0 + std::exp(-(WDL_ZERO[0] + WDL_ZERO[1] * x)));
+    const int each = static_cast<int>(std::lround(500 * (1 - draw)));
+    return {each, 1000 - 2 * each, each};
+  }
   const double a = cubic(WDL_A, x);
   const double b = cubic(WDL_B, x);
   const double win = 1.0 / (1.0 + std::exp((a - score) / b));

@@ -49,7 +49,7 @@ std::vector<ReadGame> readGames(const std::string& text) {
   return games;
 }
 
-// The marks of a game's moves by their place, e.g. {11: "??"} for White's 12th
+// The marks of a game's moves by their place, e.g. {22: "??"} for White's 12th
 // move of a game from the start.
 std::map<std::size_t, std::string> marksOf(const PgnGame& game) {
   std::map<std::size_t, std::string> marks;
@@ -70,8 +70,8 @@ TEST(Annotate, PlantedFaultsAreMarkedAndQuietMovesAreNot) {
   ASSERT_EQ(games.size(), 4u) << run.out;
   const std::string text = singleBlanks(run.out);
 
-  // 12. Qb4 leaves the queen to the bishop: the 23rd ply.
-  EXPECT_EQ(marksOf(games[0].game), (std::map<std::size_t, std::string>{{22, "??"}})) << run.out;
+  // 12. Qb4 leaves the queen to the bishop: the 7th ply from move 9.
+  EXPECT_EQ(marksOf(games[0].game), (std::map<std::size_t, std::string>{{6, "??"}})) << run.out;
   EXPECT_NE(text.find("12. Qb4?? {[%eval"), std::string::npos) << run.out;
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(Blunder: win chance \d+% -> \d+%\.\} \(12\. (?!Qb4))")))
       << run.out;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -22,6 +23,7 @@ int materialOf(const std::string& fen) {
 
 }  // namespace
 
+// Every 7 cp from -3000 to 3000: the exact 0 is checked on its own.
 TEST(Wdl, ChancesSumTo1000AndTurnWithTheScore) {
   for (int material = 0; material <= 80; material++) {
     WinChances last{0, 0, 1000};
@@ -39,6 +41,14 @@ TEST(Wdl, ChancesSumTo1000AndTurnWithTheScore) {
     }
     EXPECT_GT(winChances(1000, material).win, 900) << material;
     EXPECT_LT(winChances(-1000, material).win, 10) << material;
+    // An exact 0, the search's draw, is drawn more often than a centipawn either way;
+    // the expected points still rise through it.
+    const WinChances below = winChances(-1, material), level = winChances(0, material),
+                     above = winChances(1, material);
+    EXPECT_EQ(level.win, level.loss) << material;
+    EXPECT_GT(level.draw, std::max(below.draw, above.draw)) << material;
+    EXPECT_LT(expectedPoints(below), expectedPoints(level)) << material;
+    EXPECT_LT(expectedPoints(level), expectedPoints(above)) << material;
   }
 }
 
