@@ -164,9 +164,17 @@ class GameVisitor : public chess::pgn::Visitor {
   return text;
 }
 
+// The library reads a FEN whose fields one blank apart only (a tab or a run of
+// blanks, which the engine takes, sends it out of its board).
 [[nodiscard]] bool setUpBoard(chess::Board& board, std::string_view fen, bool chess960) {
+  std::string fields;
+  for (const char c : trimmed(fen)) {
+    const bool blank = c == ' ' || c == '\t';
+    if (blank && !fields.empty() && fields.back() == ' ') continue;
+    fields += blank ? ' ' : c;
+  }
   board.set960(chess960);
-  return board.setFen(fen);
+  return board.setFen(fields);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST(Annotate, PlantedFaultsAreMarkedAndQuietMovesAreNot) {
   const ProgramRun run = annotate({DATA + "annotate-faults.pgn", "--nodes", "200000"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<ReadGame> games = readGames(run.out);
-  ASSERT_EQ(games.size(), 4u) << run.out;
+  ASSERT_EQ(games.size(), 5u) << run.out;
   const std::string text = singleBlanks(run.out);
 
   // 12. Qb4 leaves the queen to the bishop: the 7th ply from move 9.
@@ -86,6 +86,9 @@ TEST(Annotate, PlantedFaultsAreMarkedAndQuietMovesAreNot) {
   EXPECT_NE(text.find("(1... Kd7 {[%eval"), std::string::npos) << run.out;
   // An engine's Chess960 opening has nothing to mark.
   EXPECT_TRUE(marksOf(games[3].game).empty()) << run.out;
+  // A mate let go is marked however sure the win stays.
+  EXPECT_EQ(marksOf(games[4].game), (std::map<std::size_t, std::string>{{0, "?!"}})) << run.out;
+  EXPECT_NE(text.find("1. h3?! {[%eval 5."), std::string::npos) << run.out;
 
   // Accuracies and counts: in the tags and the first comment.
   EXPECT_EQ(pgnTag(games[0].game, "Annotator"), "Varnock " VARNOCK_EXPECTED_VERSION);
@@ -143,8 +146,12 @@ TEST(Annotate, AGameThatCannotBeReadIsNamedAndSkipped) {
   EXPECT_NE(run.err.find("annotate: game 4 of 5, move 1 of 2, "), std::string::npos) << run.err;
 }
 
+// The same game and budget give the same annotation on every run, whatever
+// games came before it in the input.
 TEST(Annotate, ABudgetGivesTheSameAnnotationEveryTime) {
   const std::string input = readFile(DATA + "annotate-faults.pgn");
+  const std::vector<PgnRecord> records = splitPgnGames(input);
+  ASSERT_GE(records.size(), 3u);
   for (const std::vector<std::string>& budget :
        {std::vector<std::string>{"--nodes", "30000"}, {"--depth", "6", "--lines", "2"}}) {
     std::vector<std::string> args = {"-"};
@@ -153,6 +160,10 @@ TEST(Annotate, ABudgetGivesTheSameAnnotationEveryTime) {
     const ProgramRun second = annotate(args, input);
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, second.out) << budget[0];
+    const ProgramRun alone = annotate(args, records[2].text);
+    const std::vector<PgnRecord> annotated = splitPgnGames(first.out);
+    ASSERT_EQ(annotated.size(), records.size());
+    EXPECT_EQ(alone.out, annotated[2].text) << budget[0];
   }
 }
 

@@ -137,6 +137,9 @@ TEST(Pgn, SanBecomesCoordinateMovesAndBack) {
   EXPECT_EQ(problem, "ambiguous: more than one piece can make it");
   EXPECT_EQ(uciOf("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", false, {"Nbd2"}, problem, failedAt),
             (std::vector<std::string>{"b1d2"}));
+  // Fields a tab or several blanks apart, as the engine's own FEN reader takes them.
+  EXPECT_EQ(uciOf("8/4k3/8/4K3/4P3/8/8/8 w\t-  - 0 1", false, {"Kd5"}, problem, failedAt),
+            (std::vector<std::string>{"e5d5"}));
   // e8Q without its sign, as some programs write it.
   EXPECT_EQ(uciOf("8/4P3/8/8/8/8/k7/4K3 w - - 0 1", false, {"e8Q+"}, problem, failedAt),
             (std::vector<std::string>{"e7e8q"}));
