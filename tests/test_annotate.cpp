@@ -11,6 +11,7 @@
 
 #include "src/annotate.h"
 #include "src/pgn.h"
+#include "tests/go_helpers.h"
 #include "tests/program.h"
 
 namespace {
@@ -165,6 +166,37 @@ TEST(Annotate, ABudgetGivesTheSameAnnotationEveryTime) {
     ASSERT_EQ(annotated.size(), records.size());
     EXPECT_EQ(alone.out, annotated[2].text) << budget[0];
   }
+}
+
+// Each position's score is what a fresh engine finds there with the same
+// budget (Clear Hash, position, go nodes N), as a GUI or the web page asks it.
+TEST(Annotate, EachScoreIsAFreshEnginesSearch) {
+  const std::string input = readFile(DATA + "annotate-faults.pgn");
+  const std::string first = splitPgnGames(input)[0].text;
+  const ProgramRun run = annotate({"-", "--nodes", "30000"}, first);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<ReadGame> games = readGames(run.out);
+  ASSERT_EQ(games.size(), 1u);
+  const std::string fen = pgnTag(games[0].game, "FEN");
+  EngineProcess engine;
+  std::string moves;
+  for (std::size_t i = 0; i < games[0].uci.size(); i++) {
+    moves += " " + games[0].uci[i];
+    engine.send("setoption name Clear Hash");
+    const GoReply reply = go(engine, "position fen " + fen + " moves" + moves, "go nodes 30000");
+    ASSERT_FALSE(reply.infos.empty());
+    const std::string& last = reply.infos.back();
+    const int score = std::stoi(field(last, "cp"));
+    // The first move is White's: after it, Black is to move.
+    const int white = i % 2 == 0 ? -score : score;
+    char eval[32];
+    std::snprintf(eval, sizeof(eval), "[%%eval %s%d.%02d]", white < 0 ? "-" : "", std::abs(white) / 100,
+                  std::abs(white) % 100);
+    EXPECT_TRUE(games[0].game.comments[i].starts_with(eval))
+        << i << ": " << games[0].game.comments[i] << " vs " << last;
+  }
+  engine.send("quit");
+  engine.finish();
 }
 
 TEST(Annotate, BadArgumentsAndInputs) {
