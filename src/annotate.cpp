@@ -14,7 +14,11 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include "board.h"
@@ -556,6 +560,168 @@ std::string writeGame(const PreparedGame& game, const std::vector<PositionReview
 #endif
 }
 
+// The game annotated: every position searched, every move judged. before is
+// called as each position's search starts, with the move it judges (from 1).
+template <typename BeforeSearch>
+std::string annotateGame(const PreparedGame& game, const AnnotateSettings& settings, BeforeSearch before) {
+  const int plies = static_cast<int>(game.uci.size());
+  std::vector<PositionReview> positions;
+  for (int ply = 0; ply <= plies; ply++) {
+    before(std::min(ply + 1, std::max(plies, 1)));
+    PositionReview review = searchPosition(game, ply, settings);
+    if (ply < plies && review.legalMoves > 1) {
+      const std::string& played = game.uci[static_cast<std::size_t>(ply)];
+      const bool found = std::any_of(review.lines.begin(), review.lines.end(), [&](const ReviewLine& line) {
+        return !line.moves.empty() && line.moves.front() == played;
+      });
+      if (!found) review.played = searchPosition(game, ply, settings, played).lines;
+    }
+    positions.push_back(std::move(review));
+  }
+  std::vector<MoveReview> moves;
+  for (int ply = 0; ply < plies; ply++)
+    moves.push_back(judgeMove(positions[static_cast<std::size_t>(ply)],
+                              positions[static_cast<std::size_t>(ply) + 1],
+                              game.uci[static_cast<std::size_t>(ply)], settings.lines));
+  return writeGame(game, positions, moves, settings);
+}
+
+#if !defined(_WIN32)
+// Writes all of text to fd, or returns false.
+[[nodiscard]] bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// One worker process's part: the games whose number modulo the jobs is its
+// own, each annotated into the pipe as "G number length\n" and the text, with
+// "P number move\n" as each position's search starts.
+[[noreturn]] void runWorker(const std::vector<PreparedGame>& games, const AnnotateSettings& settings,
+                            int worker, int fd) {
+  if (!setSearchThreadCount(settings.threads)) _exit(3);
+  for (std::size_t g = static_cast<std::size_t>(worker); g < games.size();
+       g += static_cast<std::size_t>(settings.jobs)) {
+    if (!games[g].problem.empty()) continue;
+    const std::string text = annotateGame(games[g], settings, [&](int move) {
+      (void)writeAll(fd, "P " + std::to_string(g) + " " + std::to_string(move) + "\n");
+    });
+    if (!writeAll(fd, "G " + std::to_string(g) + " " + std::to_string(text.size()) + "\n") ||
+        !writeAll(fd, text))
+      _exit(4);
+  }
+  close(fd);
+  _exit(0);
+}
+
+// The games annotated by settings.jobs worker processes (each with its own
+// table: a fork's copy), written in their order as they come. Returns 0, or 2
+// when a worker failed.
+template <typename Skip>
+int annotateInWorkers(const std::vector<PreparedGame>& games, const AnnotateSettings& settings,
+                      Progress& progress, Skip skip) {
+  struct Worker {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string buffer;
+  };
+  const int jobs = std::min<int>(settings.jobs, static_cast<int>(games.size()));
+  std::vector<Worker> workers(static_cast<std::size_t>(jobs));
+  std::fflush(nullptr);
+  for (int w = 0; w < jobs; w++) {
+    int ends[2];
+    if (pipe(ends) != 0) return 2;
+    const pid_t pid = fork();
+    if (pid < 0) return 2;
+    if (pid == 0) {
+      close(ends[0]);
+      for (int other = 0; other < w; other++) close(workers[static_cast<std::size_t>(other)].fd);
+      runWorker(games, settings, w, ends[1]);
+    }
+    close(ends[1]);
+    workers[static_cast<std::size_t>(w)] = Worker{pid, ends[0], {}};
+  }
+  const int count = static_cast<int>(games.size());
+  std::vector<std::string> done(games.size());
+  std::vector<bool> finished(games.size(), false);
+  int next = 0;  // the next game to write
+  const auto writeReady = [&]() {
+    while (next < count && (finished[static_cast<std::size_t>(next)] ||
+                            !games[static_cast<std::size_t>(next)].problem.empty())) {
+      if (!games[static_cast<std::size_t>(next)].problem.empty()) {
+        skip(next);
+      } else {
+        std::fwrite(done[static_cast<std::size_t>(next)].data(), 1,
+                    done[static_cast<std::size_t>(next)].size(), stdout);
+        std::fflush(stdout);
+        done[static_cast<std::size_t>(next)].clear();
+      }
+      next++;
+    }
+  };
+  writeReady();
+  int open = jobs;
+  while (open > 0) {
+    std::vector<pollfd> fds;
+    for (const Worker& worker : workers)
+      if (worker.fd >= 0) fds.push_back(pollfd{worker.fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+    for (Worker& worker : workers) {
+      if (worker.fd < 0) continue;
+      const auto ready =
+          std::find_if(fds.begin(), fds.end(), [&](const pollfd& p) { return p.fd == worker.fd; });
+      if (ready == fds.end() || ready->revents == 0) continue;
+      char chunk[65536];
+      const ssize_t n = read(worker.fd, chunk, sizeof(chunk));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        close(worker.fd);
+        worker.fd = -1;
+        open--;
+        continue;
+      }
+      worker.buffer.append(chunk, static_cast<std::size_t>(n));
+      // Whole messages only; a game's text may come in several reads.
+      for (;;) {
+        const std::size_t end = worker.buffer.find('\n');
+        if (end == std::string::npos) break;
+        char kind = 0;
+        long long number = 0, value = 0;
+        if (std::sscanf(worker.buffer.c_str(), "%c %lld %lld", &kind, &number, &value) != 3 || number < 0 ||
+            number >= count || value < 0)
+          return 2;
+        if (kind == 'P') {
+          progress.show(static_cast<int>(number) + 1, count, static_cast<int>(value),
+                        static_cast<int>(games[static_cast<std::size_t>(number)].uci.size()));
+          progress.positionsDone++;
+          worker.buffer.erase(0, end + 1);
+          continue;
+        }
+        if (worker.buffer.size() < end + 1 + static_cast<std::size_t>(value)) break;
+        done[static_cast<std::size_t>(number)] =
+            worker.buffer.substr(end + 1, static_cast<std::size_t>(value));
+        finished[static_cast<std::size_t>(number)] = true;
+        worker.buffer.erase(0, end + 1 + static_cast<std::size_t>(value));
+      }
+      writeReady();
+    }
+  }
+  int status = 0;
+  for (const Worker& worker : workers) {
+    int raw = 0;
+    if (waitpid(worker.pid, &raw, 0) < 0 || !WIFEXITED(raw) || WEXITSTATUS(raw) != 0) status = 2;
+  }
+  writeReady();
+  if (next < count) status = 2;
+  if (status != 0) std::fputs("annotate: a worker process failed; its games are missing\n", stderr);
+  return status;
+}
+#endif
+
 }  // namespace
 
 Mark markForLoss(double loss) {
@@ -578,8 +744,15 @@ int annotateGames(const AnnotateSettings& given) {
     std::fprintf(stderr, "annotate: cannot read %s\n", inputName.c_str());
     return 2;
   }
+#if defined(_WIN32)
+  if (settings.jobs > 1) {
+    std::fputs("annotate: --jobs needs a POSIX system here; the games go one at a time\n", stderr);
+    settings.jobs = 1;
+  }
+#endif
+  // Threads do not outlive a fork: with jobs each worker starts its own.
   if ((Table.buckets == nullptr && !resizeTranspositionTable(Table, TABLE_DEFAULT_MIB)) ||
-      !setSearchThreadCount(settings.threads)) {
+      (settings.jobs == 1 && !setSearchThreadCount(settings.threads))) {
     std::fprintf(stderr, "annotate: cannot set up the search (table memory or %d threads)\n",
                  settings.threads);
     return 2;
@@ -599,40 +772,32 @@ int annotateGames(const AnnotateSettings& given) {
     if (games.back().problem.empty())
       progress.positionsTotal += static_cast<long long>(games.back().uci.size()) + 1;
   }
-
-  int skipped = 0;
   const int count = static_cast<int>(games.size());
   progress.start = getRealTime();
+  int skipped = 0;
+  const auto skip = [&](int g) {
+    progress.end();
+    const PreparedGame& game = games[static_cast<std::size_t>(g)];
+    std::fprintf(stderr, "annotate: %s: %s; skipped\n", gameName(game, g + 1).c_str(), game.problem.c_str());
+    skipped++;
+  };
+#if !defined(_WIN32)
+  if (settings.jobs > 1) {
+    const int status = annotateInWorkers(games, settings, progress, skip);
+    progress.end();
+    return status != 0 ? status : skipped > 0 ? 1 : 0;
+  }
+#endif
   for (int g = 0; g < count; g++) {
     const PreparedGame& game = games[static_cast<std::size_t>(g)];
     if (!game.problem.empty()) {
-      progress.end();
-      std::fprintf(stderr, "annotate: %s: %s; skipped\n", gameName(game, g + 1).c_str(),
-                   game.problem.c_str());
-      skipped++;
+      skip(g);
       continue;
     }
-    const int plies = static_cast<int>(game.uci.size());
-    std::vector<PositionReview> positions;
-    for (int ply = 0; ply <= plies; ply++) {
-      progress.show(g + 1, count, std::min(ply + 1, std::max(plies, 1)), plies);
-      PositionReview review = searchPosition(game, ply, settings);
-      if (ply < plies && review.legalMoves > 1) {
-        const std::string& played = game.uci[static_cast<std::size_t>(ply)];
-        const bool found = std::any_of(review.lines.begin(), review.lines.end(), [&](const ReviewLine& line) {
-          return !line.moves.empty() && line.moves.front() == played;
-        });
-        if (!found) review.played = searchPosition(game, ply, settings, played).lines;
-      }
-      positions.push_back(std::move(review));
+    const std::string annotated = annotateGame(game, settings, [&](int move) {
+      progress.show(g + 1, count, move, static_cast<int>(game.uci.size()));
       progress.positionsDone++;
-    }
-    std::vector<MoveReview> moves;
-    for (int ply = 0; ply < plies; ply++)
-      moves.push_back(judgeMove(positions[static_cast<std::size_t>(ply)],
-                                positions[static_cast<std::size_t>(ply) + 1],
-                                game.uci[static_cast<std::size_t>(ply)], settings.lines));
-    const std::string annotated = writeGame(game, positions, moves, settings);
+    });
     std::fwrite(annotated.data(), 1, annotated.size(), stdout);
     std::fflush(stdout);
   }

@@ -41,6 +41,7 @@ struct AnnotateSettings {
   int movetimeMs = 0;
   int threads = 1;
   int lines = 1;  // the best lines each position's search finds (MultiPV)
+  int jobs = 1;   // games annotated at once, each in a process of its own
 };
 
 enum class Mark { None, Inaccuracy, Mistake, Blunder };

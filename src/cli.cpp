@@ -44,7 +44,8 @@ std::string joinArguments(int argc, char** argv) {
 }
 
 constexpr const char* ANNOTATE_USAGE =
-    "usage: varnock annotate [FILE] [--nodes N] [--depth N] [--movetime MS] [--threads N] [--lines N]\n"
+    "usage: varnock annotate [FILE] [--nodes N] [--depth N] [--movetime MS] [--threads N] [--lines N] "
+    "[--jobs N]\n"
     "(FILE, or standard input without one or with -: a PGN of one or more games)\n";
 
 // Sets up the FEN given as the remaining arguments, or the start position
@@ -202,11 +203,9 @@ int runAnnotateCommand(int argc, char** argv) {
       const char* name;
       int low, high;
     };
-    static constexpr Limit limits[] = {{"--nodes", 1, 2000000000},
-                                       {"--depth", 1, 31},
-                                       {"--movetime", 1, 86400000},
-                                       {"--threads", 1, MAX_SEARCH_THREADS},
-                                       {"--lines", 1, 256}};
+    static constexpr Limit limits[] = {{"--nodes", 1, 2000000000},  {"--depth", 1, 31},
+                                       {"--movetime", 1, 86400000}, {"--threads", 1, MAX_SEARCH_THREADS},
+                                       {"--lines", 1, 256},         {"--jobs", 1, 256}};
     const Limit* limit = nullptr;
     for (const Limit& l : limits)
       if (argument == l.name) limit = &l;
@@ -225,6 +224,7 @@ int runAnnotateCommand(int argc, char** argv) {
     if (argument == "--movetime") settings.movetimeMs = number;
     if (argument == "--threads") settings.threads = number;
     if (argument == "--lines") settings.lines = number;
+    if (argument == "--jobs") settings.jobs = number;
   }
   return annotateGames(settings);
 }

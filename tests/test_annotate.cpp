@@ -168,6 +168,24 @@ TEST(Annotate, ABudgetGivesTheSameAnnotationEveryTime) {
   }
 }
 
+// Games at once, each in a process of its own, come out as one at a time gives
+// them, unreadable ones named in their place.
+TEST(Annotate, JobsGiveTheSameOutput) {
+  for (const char* file : {"annotate-faults.pgn", "annotate-bad.pgn"}) {
+    const ProgramRun one = annotate({DATA + file, "--nodes", "20000"});
+    const ProgramRun three = annotate({DATA + file, "--nodes", "20000", "--jobs", "3"});
+    EXPECT_EQ(three.status, one.status) << file;
+    EXPECT_EQ(three.out, one.out) << file;
+    const std::regex skipped(R"(annotate: game \d+ [^\n]*; skipped\n)");
+    std::string skipsOne, skipsThree;
+    for (std::sregex_iterator it(one.err.begin(), one.err.end(), skipped), end; it != end; ++it)
+      skipsOne += it->str();
+    for (std::sregex_iterator it(three.err.begin(), three.err.end(), skipped), end; it != end; ++it)
+      skipsThree += it->str();
+    EXPECT_EQ(skipsThree, skipsOne) << file;
+  }
+}
+
 // Each position's score is what a fresh engine finds there with the same
 // budget (Clear Hash, position, go nodes N), as a GUI or the web page asks it.
 TEST(Annotate, EachScoreIsAFreshEnginesSearch) {
@@ -208,6 +226,7 @@ TEST(Annotate, BadArgumentsAndInputs) {
       {{"--nodes", "0"}, "annotate: --nodes takes a whole number from 1 to 2000000000, not '0'\n"},
       {{"--depth"}, "annotate: --depth needs a value\n"},
       {{"--lines=x"}, "annotate: --lines takes a whole number from 1 to 256, not 'x'\n"},
+      {{"--jobs", "0"}, "annotate: --jobs takes a whole number from 1 to 256, not '0'\n"},
       {{"--speed", "3"}, "annotate: unknown option '--speed'\n"},
       {{"a.pgn", "b.pgn"}, "annotate: one input only, not 'b.pgn' too\n"},
       {{"/nonexistent/games.pgn"}, "annotate: cannot read /nonexistent/games.pgn\n"},
