@@ -567,7 +567,7 @@ std::string annotateGame(const PreparedGame& game, const AnnotateSettings& setti
   const int plies = static_cast<int>(game.uci.size());
   std::vector<PositionReview> positions;
   for (int ply = 0; ply <= plies; ply++) {
-    before(std::min(ply + 1, std::max(plies, 1)));
+    before(std::min(ply + 1, plies));
     PositionReview review = searchPosition(game, ply, settings);
     if (ply < plies && review.legalMoves > 1) {
       const std::string& played = game.uci[static_cast<std::size_t>(ply)];

@@ -185,7 +185,8 @@ std::vector<PgnRecord> splitPgnGames(std::string_view text) {
   MoveTextState state;
   int lineNumber = 0;
   bool lastLineBlank = true;
-  std::size_t at = 0;
+  // A byte-order mark is no part of the first line.
+  std::size_t at = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();

@@ -46,6 +46,11 @@ TEST(Pgn, ATextIsCutIntoItsGames) {
     EXPECT_EQ(records[i].firstLine, lines[i]) << i;
   }
   EXPECT_NE(records[0].text.find("[%clk"), std::string::npos);
+  // A byte-order mark and Windows line ends change nothing.
+  const std::vector<PgnRecord> windows = splitPgnGames("\xEF\xBB\xBF[Event \"a\"]\r\n\r\n1. e4 *\r\n");
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].text, "[Event \"a\"]\n\n1. e4 *\n");
+  EXPECT_TRUE(windows[0].ended);
   // Without tags a record is read as move text alone.
   const PgnGame last = readPgnGame(PgnRecord{"1. g3 g6 *\n", 1, true, "*"});
   EXPECT_EQ(last.problem, "");
