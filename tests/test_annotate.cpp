@@ -65,7 +65,7 @@ std::map<std::size_t, std::string> marksOf(const PgnGame& game) {
 }  // namespace
 
 TEST(Annotate, PlantedFaultsAreMarkedAndQuietMovesAreNot) {
-  const ProgramRun run = annotate({DATA + "annotate-faults.pgn", "--nodes", "200000"});
+  const ProgramRun run = annotate({DATA + "annotate-faults.pgn", "--nodes", "100000"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<ReadGame> games = readGames(run.out);
   ASSERT_EQ(games.size(), 5u) << run.out;
@@ -98,7 +98,7 @@ TEST(Annotate, PlantedFaultsAreMarkedAndQuietMovesAreNot) {
                                        ", 0 ?!, 0 ?, 1 ??."),
             std::string::npos)
       << games[0].game.comment;
-  EXPECT_NE(games[1].game.comment.find("200000 nodes a position"), std::string::npos);
+  EXPECT_NE(games[1].game.comment.find("100000 nodes a position"), std::string::npos);
 }
 
 TEST(Annotate, TheOutputReadsBackMoveForMove) {
