@@ -61,9 +61,6 @@ struct PositionReview {
   int sideToMove = WHITE;
   int legalMoves = 0;
   std::vector<ReviewLine> lines;  // best first; one without moves when the game is over
-  // The move played, searched alone from here when the lines do not hold it, so
-  // that it is judged by a search of the same position as the best move.
-  std::vector<ReviewLine> played;
 };
 
 struct MoveReview {
@@ -223,10 +220,8 @@ struct Progress {
   }
 };
 
-// The search of the position before ply, of all its moves or, with only, of
-// that one move.
-PositionReview searchPosition(const PreparedGame& game, int ply, const AnnotateSettings& settings,
-                              const std::string& only = "") {
+// The search of the position before ply.
+PositionReview searchPosition(const PreparedGame& game, int ply, const AnnotateSettings& settings) {
   static SearchRequest request;
   PositionReview review;
   [[maybe_unused]] const std::string problem =
@@ -243,9 +238,7 @@ PositionReview searchPosition(const PreparedGame& game, int ply, const AnnotateS
   setSearchLimits(request, go, getRealTime());
   request.go = go;
   request.searchMoveCount = 0;
-  if (!only.empty())
-    request.searchMoves[static_cast<std::size_t>(request.searchMoveCount++)] = findMove(request.board, only);
-  request.lineCount = only.empty() ? settings.lines : 1;
+  request.lineCount = settings.lines;
   request.pondering = false;
   request.progress = false;
   request.silent = true;
@@ -289,10 +282,8 @@ MoveReview judgeMove(const PositionReview& before, const PositionReview& after, 
   review.judged = true;
   const ReviewLine& best = before.lines.front();
   review.before = expectedPoints(best.chances);
-  // Without a search of its own (a forced move has none) the search after it speaks for it.
-  int playedScore = before.played.empty() ? -after.lines.front().score : before.played.front().score;
-  WinChances playedChances =
-      before.played.empty() ? flipped(after.lines.front().chances) : before.played.front().chances;
+  int playedScore = -after.lines.front().score;
+  WinChances playedChances = flipped(after.lines.front().chances);
   int playedLine = -1;
   for (std::size_t k = 0; k < before.lines.size(); k++) {
     if (!before.lines[k].moves.empty() && before.lines[k].moves.front() == played) {
@@ -568,15 +559,7 @@ std::string annotateGame(const PreparedGame& game, const AnnotateSettings& setti
   std::vector<PositionReview> positions;
   for (int ply = 0; ply <= plies; ply++) {
     before(std::min(ply + 1, plies));
-    PositionReview review = searchPosition(game, ply, settings);
-    if (ply < plies && review.legalMoves > 1) {
-      const std::string& played = game.uci[static_cast<std::size_t>(ply)];
-      const bool found = std::any_of(review.lines.begin(), review.lines.end(), [&](const ReviewLine& line) {
-        return !line.moves.empty() && line.moves.front() == played;
-      });
-      if (!found) review.played = searchPosition(game, ply, settings, played).lines;
-    }
-    positions.push_back(std::move(review));
+    positions.push_back(searchPosition(game, ply, settings));
   }
   std::vector<MoveReview> moves;
   for (int ply = 0; ply < plies; ply++)

@@ -7,11 +7,11 @@
 //
 // A move's loss is the win chance it gave away: the mover's expected points
 // (the model's wins and half its draws, per mille, src/wdl.h) after the best
-// move less those after the move played, never below 0. Both come from
-// searches of the position before the move: the best move's from its line,
-// the played move's from its own line when the search found it among its
-// lines, else from a search of that move alone (go searchmoves) with the same
-// budget. A forced move (the only legal one) is not judged.
+// move less those after the move played, never below 0. The best move's come
+// from its line in the search of the position before the move; the played
+// move's from its own line there when the search found it among its lines,
+// else from the search of the position after it (its score is the one written
+// after the move). A forced move (the only legal one) is not judged.
 
 #include <cstdint>
 #include <string>
