@@ -43,11 +43,6 @@ std::string joinArguments(int argc, char** argv) {
   return text;
 }
 
-constexpr const char* ANNOTATE_USAGE =
-    "usage: varnock annotate [FILE] [--nodes N] [--depth N] [--movetime MS] [--threads N] [--lines N] "
-    "[--jobs N]\n"
-    "(FILE, or standard input without one or with -: a PGN of one or more games)\n";
-
 // Sets up the FEN given as the remaining arguments, or the start position
 // when there are none or the one word startpos, as in the protocol.
 bool setupFromArguments(Board& board, int argc, char** argv, const char* entry) {
@@ -174,6 +169,15 @@ int runBenchCommand(int argc, char** argv) {
 }
 
 #if !defined(__EMSCRIPTEN__)
+namespace {
+
+constexpr const char* ANNOTATE_USAGE =
+    "usage: varnock annotate [FILE] [--nodes N] [--depth N] [--movetime MS] [--threads N] [--lines N] "
+    "[--jobs N]\n"
+    "(FILE, or standard input without one or with -: a PGN of one or more games)\n";
+
+}  // namespace
+
 int runAnnotateCommand(int argc, char** argv) {
   AnnotateSettings settings;
   bool inputGiven = false;
