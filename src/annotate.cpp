@@ -1,6 +1,7 @@
 #include "annotate.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -146,13 +147,19 @@ PreparedGame prepareGame(const PgnRecord& record) {
     prepared.problem = prepared.game.problem;
     return prepared;
   }
+  const std::string variant = pgnTag(prepared.game, "Variant");
+  if (const std::string low = lowered(variant); !low.empty() && low != "standard" && low != "chess" &&
+                                                low != "from position" && !chess960Variant(low)) {
+    prepared.problem = "the variant \"" + variant + "\" is not chess or Chess960";
+    return prepared;
+  }
   const std::string fen = pgnTag(prepared.game, "FEN");
   prepared.fen = fen.empty() ? START_FEN : fen;
   if (const char* problem = setupFromFen(board, prepared.fen)) {
     prepared.problem = "its FEN \"" + prepared.fen + "\" cannot be played: " + problem;
     return prepared;
   }
-  prepared.chess960 = board.chess960 || chess960Variant(pgnTag(prepared.game, "Variant"));
+  prepared.chess960 = board.chess960 || chess960Variant(variant);
   prepared.startSide = board.sideToMove;
   prepared.startMoveNumber = fenMoveNumber(prepared.fen);
   int failedAt = 0;

@@ -135,16 +135,19 @@ TEST(Annotate, AGameThatCannotBeReadIsNamedAndSkipped) {
   ASSERT_EQ(games.size(), 2u) << run.out;
   EXPECT_EQ(pgnTag(games[0].game, "White"), "First");
   EXPECT_EQ(pgnTag(games[1].game, "White"), "Second");
-  for (const char* line : {"annotate: game 2 (Illegal - Move) at line 8: move 2. Ke3: not a legal move in "
-                           "this position; skipped\n",
-                           "annotate: game 3 at line 15: a tag value without its closing quote; skipped\n",
-                           "annotate: game 5 (Cut - Off) at line 29: the move text ends without a result "
-                           "(1-0, 0-1, 1/2-1/2 or *): "
-                           "the game is cut off; skipped\n"}) {
+  for (const char* line :
+       {"annotate: game 2 (Illegal - Move) at line 8: move 2. Ke3: not a legal move in this position; "
+        "skipped\n",
+        "annotate: game 3 at line 15: a tag value without its closing quote; skipped\n",
+        "annotate: game 4 (Crazy - House) at line 22: the variant \"Crazyhouse\" is not chess or Chess960; "
+        "skipped\n",
+        "annotate: game 6 (Cut - Off) at line 37: the move text ends without a result (1-0, 0-1, 1/2-1/2 or "
+        "*): "
+        "the game is cut off; skipped\n"}) {
     EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
   }
   // The progress counts every game of the input.
-  EXPECT_NE(run.err.find("annotate: game 4 of 5, move 1 of 2, "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("annotate: game 5 of 6, move 1 of 2, "), std::string::npos) << run.err;
 }
 
 // The same game and budget give the same annotation on every run, whatever
