@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "annotate.h"
 #include "bench.h"
 #include "board.h"
 #include "build.h"
@@ -166,6 +167,72 @@ int runBenchCommand(int argc, char** argv) {
   runBench(depth, threads);
   return 0;
 }
+
+#if !defined(__EMSCRIPTEN__)
+namespace {
+
+constexpr const char* ANNOTATE_USAGE =
+    "usage: varnock annotate [FILE] [--nodes N] [--depth N] [--movetime MS] [--threads N] [--lines N] "
+    "[--jobs N]\n"
+    "(FILE, or standard input without one or with -: a PGN of one or more games)\n";
+
+}  // namespace
+
+int runAnnotateCommand(int argc, char** argv) {
+  AnnotateSettings settings;
+  bool inputGiven = false;
+  for (int i = 0; i < argc; i++) {
+    std::string argument = argv[i];
+    if (argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+      if (inputGiven) {
+        std::fprintf(stderr, "annotate: one input only, not '%s' too\n", argv[i]);
+        return 2;
+      }
+      settings.input = argument;
+      inputGiven = true;
+      continue;
+    }
+    // --name VALUE or --name=VALUE
+    std::string value;
+    if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+      argument.resize(equals);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      std::fprintf(stderr, "annotate: %s needs a value\n", argument.c_str());
+      return 2;
+    }
+    struct Limit {
+      const char* name;
+      int low, high;
+    };
+    static constexpr Limit limits[] = {{"--nodes", 1, 2000000000},  {"--depth", 1, 31},
+                                       {"--movetime", 1, 86400000}, {"--threads", 1, MAX_SEARCH_THREADS},
+                                       {"--lines", 1, 256},         {"--jobs", 1, 256}};
+    const Limit* limit = nullptr;
+    for (const Limit& l : limits)
+      if (argument == l.name) limit = &l;
+    if (limit == nullptr) {
+      std::fprintf(stderr, "annotate: unknown option '%s'\n%s", argument.c_str(), ANNOTATE_USAGE);
+      return 2;
+    }
+    const int number = parseBoundedInt(value.c_str(), limit->low, limit->high);
+    if (number < 0) {
+      std::fprintf(stderr, "annotate: %s takes a whole number from %d to %d, not '%s'\n", limit->name,
+                   limit->low, limit->high, value.c_str());
+      return 2;
+    }
+    if (argument == "--nodes") settings.nodes = number;
+    if (argument == "--depth") settings.depth = number;
+    if (argument == "--movetime") settings.movetimeMs = number;
+    if (argument == "--threads") settings.threads = number;
+    if (argument == "--lines") settings.lines = number;
+    if (argument == "--jobs") settings.jobs = number;
+  }
+  return annotateGames(settings);
+}
+#endif
 
 void printUsage(std::FILE* stream) {
   std::fprintf(stream,

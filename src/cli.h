@@ -8,6 +8,8 @@ int runPerftCommand(int argc, char** argv);
 int runMoveGenTestCommand(int argc, char** argv);
 int runEvalCommand(int argc, char** argv);
 int runBenchCommand(int argc, char** argv);
+// Not in the WebAssembly build, whose page reviews games with its own reader.
+int runAnnotateCommand(int argc, char** argv);
 int runHelpCommand(int argc, char** argv);
 int runVersionCommand(int argc, char** argv);
 

@@ -127,6 +127,7 @@ std::string setupGo(SearchRequest& request, std::string_view line, double now) {
   request.pondering = params.ponder;
   request.go = std::move(params);
   request.lineCount = Options.lines;
+  request.showWdl = Options.showWdl;
   request.progress = true;
   return {};
 }

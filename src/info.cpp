@@ -15,6 +15,7 @@
 #include "tablebase.h"
 #include "threads.h"
 #include "transposition.h"
+#include "wdl.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ struct InfoText {
   [[nodiscard]] std::string_view view() const { return {text.data(), length}; }
 };
 
-void writeInfo(const InfoFields& fields, const InfoCounts& counts, const Board& board) {
+void writeInfo(const InfoFields& fields, const InfoCounts& counts, const Board& board, bool showWdl) {
   InfoText line;
   line.add("info depth %d seldepth %d", fields.depth, counts.selDepth);
   if (fields.multipv > 0) line.add(" multipv %d", fields.multipv);
@@ -74,6 +75,10 @@ void writeInfo(const InfoFields& fields, const InfoCounts& counts, const Board& 
     }
     if (fields.bound != ScoreBound::Exact)
       line.add(fields.bound == ScoreBound::Lower ? " lowerbound" : " upperbound");
+    if (showWdl) {
+      const WinChances chances = winChances(score, wdlMaterial(board));
+      line.add(" wdl %d %d %d", chances.win, chances.draw, chances.loss);
+    }
   }
   line.add(" nodes %" PRId64 " nps %" PRId64 " hashfull %d", counts.nodes, counts.nps, counts.hashfull);
   if (counts.tables) line.add(" tbhits %" PRId64, counts.tbHits);
@@ -125,7 +130,7 @@ void printInfo(SearchThread& thread, const InfoFields& fields) {
   counts.tables = Tablebases.largest > 0;
   if (counts.tables) counts.tbHits = thread.tbHits + helperTbHits();
   counts.time = static_cast<int>(elapsed);
-  writeInfo(fields, counts, thread.request->board);
+  writeInfo(fields, counts, thread.request->board, thread.request->showWdl);
   rememberLine(fields, counts);
   thread.progress.lastLine = now;
 }
@@ -136,7 +141,7 @@ void printAnswerLine(SearchThread& thread, int depth, int score, const PvLine& l
       .depth = depth, .scored = true, .score = score, .pv = line.moves.data(), .pvLength = line.length};
   // The counts its iteration's lines had: this is one of them again.
   const InfoCounts counts = LastLine.counts;
-  writeInfo(fields, counts, thread.request->board);
+  writeInfo(fields, counts, thread.request->board, thread.request->showWdl);
   rememberLine(fields, counts);
   thread.progress.lastLine = getRealTime();
 }

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
   if (std::strcmp(entry, "movegentest") == 0) return runMoveGenTestCommand(argc - 2, argv + 2);
   if (std::strcmp(entry, "eval") == 0) return runEvalCommand(argc - 2, argv + 2);
   if (std::strcmp(entry, "bench") == 0) return runBenchCommand(argc - 2, argv + 2);
+#if !defined(__EMSCRIPTEN__)
+  if (std::strcmp(entry, "annotate") == 0) return runAnnotateCommand(argc - 2, argv + 2);
+#endif
   if (std::strcmp(entry, "help") == 0 || std::strcmp(entry, "--help") == 0 || std::strcmp(entry, "-h") == 0)
     return runHelpCommand(argc - 2, argv + 2);
   if (std::strcmp(entry, "version") == 0 || std::strcmp(entry, "--version") == 0)

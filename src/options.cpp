@@ -85,6 +85,11 @@ struct OptionSpec {
   return {};
 }
 
+[[nodiscard]] std::string applyShowWdl(const OptionValue& value) {
+  Options.showWdl = value.number != 0;
+  return {};
+}
+
 [[nodiscard]] std::string applyChess960(const OptionValue& value) {
   Options.chess960 = value.number != 0;
   return {};
@@ -143,6 +148,7 @@ constexpr std::array OPTIONS {
       OptionSpec{"UCI_Elo", OptionType::Spin, DEFAULT_LEVEL_ELO, MIN_LEVEL_ELO, MAX_LEVEL_ELO, "", applyElo},
       // GUIs set it for their analysis windows.
       OptionSpec{"UCI_AnalyseMode", OptionType::Check, 0, 0, 1, "", applyAnalyseMode},
+      OptionSpec{"UCI_ShowWDL", OptionType::Check, 0, 0, 1, "", applyShowWdl},
 #if !defined(__EMSCRIPTEN__)
       // Every line in and out, with its time, appended to a file (the web build has no files).
       OptionSpec{"Debug Log File", OptionType::String, 0, 0, 0, "", applyDebugLogFile},

@@ -16,6 +16,7 @@ struct EngineOptions {
   bool chess960 = false;       // UCI_Chess960: castles as the king taking its rook
   bool limitStrength = false;  // play at the level UCI_Elo names
   int elo = DEFAULT_LEVEL_ELO;
+  bool showWdl = false;  // UCI_ShowWDL: win, draw and loss chances after each score
 };
 
 extern EngineOptions Options;

@@ -430,7 +430,7 @@ Move getBestMove(SearchRequest& request) {
       done = takeHelperIteration(thread, depth) || searchIteration(thread, board, root, depth);
     }
     if (!done) break;
-    printLines(thread, root, numbered);
+    if (!request.silent) printLines(thread, root, numbered);
     const int score = lineScore(root, 0);
     if (InputArrived.load(std::memory_order_relaxed)) hearInput(thread);
     if (thread.stop.stopRequested) break;

@@ -50,6 +50,8 @@ struct SearchRequest {
   Move ponderMove;        // the answer's expected reply, 0 when the line has none
   int lineCount = 1;      // the best lines each iteration finds (MultiPV)
   bool progress = false;  // a protocol search: progress lines after its first second
+  bool showWdl = false;   // UCI_ShowWDL: the scored lines also say their win chances
+  bool silent = false;    // no info lines: the caller reads lastSearchResult
 };
 
 inline constexpr int MAX_SEARCH_LINES = 256;

@@ -39,8 +39,8 @@ TEST(Help, EveryFormPrintsTheUsageOnStandardOutput) {
     for (const char* entry :
          {"\n  varnock\n", "\n  varnock perft DEPTH [FEN]\n", "\n  varnock movegentest [FILE]\n",
           "\n  varnock eval [FEN]\n", "\n  varnock bench [DEPTH [THREADS]]\n",
-          "\n  varnock version, varnock --version\n", "\n  varnock help, varnock --help, varnock -h\n",
-          "man varnock", "README.md"}) {
+          "\n  varnock annotate [FILE] [OPTION VALUE]...\n", "\n  varnock version, varnock --version\n",
+          "\n  varnock help, varnock --help, varnock -h\n", "man varnock", "README.md"}) {
       EXPECT_NE(run.out.find(entry), std::string::npos) << form << " lacks " << entry;
     }
   }
