@@ -26,6 +26,12 @@ namespace {
 // the next, so every search the protocol, bench and the tests run shares it.
 SearchThread MainThread;
 
+// With several threads no node stores a result of depth 1: threads that
+// write the same few lines slow each other down, most in a small tree (four
+// threads took up to twice one's time to a depth in a king and queen
+// against king), and such results are the cheapest to find again.
+constexpr int SHARED_LEAST_STORED_DEPTH = 2;
+
 [[noreturn]] void failAllocation(const char* what) {
   std::fprintf(stderr, "cannot allocate the %s\n", what);
   std::exit(1);
@@ -356,6 +362,7 @@ void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
   beginSearch(thread, request, true);
   thread.historyGood.fill(1);
   thread.historyTotal.fill(1);
+  thread.leastStoredDepth = SHARED_LEAST_STORED_DEPTH;
   const int deepest = request.depthLimited && request.depthLimit >= 1 ? std::min(request.depthLimit, 31) : 31;
   for (int depth = 1 + (id & 1); depth <= deepest; depth++) {
     thread.selDepth = 0;
@@ -411,7 +418,9 @@ Move getBestMove(SearchRequest& request) {
   thread.historyGood.fill(1);
   thread.historyTotal.fill(1);
   forgetHelperIteration();
-  if (searchThreadCount() > 1) thread.helpersDepth = &DeepestHelperIteration.depth;
+  const bool helped = searchThreadCount() > 1;
+  if (helped) thread.helpersDepth = &DeepestHelperIteration.depth;
+  thread.leastStoredDepth = helped ? SHARED_LEAST_STORED_DEPTH : 1;
   startHelpers(request, root, helperSearch);
 
   for (int depth = 1; depth <= 31; depth++) {
@@ -447,6 +456,7 @@ Move getBestMove(SearchRequest& request) {
   armStopTest(thread, false);
   stopHelpers();
   thread.helpersDepth = nullptr;
+  thread.leastStoredDepth = 1;
   Table.used = std::min(Table.used + thread.tableFills + helperFills(), std::uint64_t{Table.numBuckets} * 4);
   waitForStop(thread);
 

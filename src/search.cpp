@@ -317,6 +317,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
 
   // An unfinished result must not enter the table.
   if (timeIsUp(thread)) return best;
+  if (depth < thread.leastStoredDepth) return best;
 
   const int kind = best <= alpha ? ALLNODE : best >= beta ? CUTNODE : PVNODE;
   thread.tableFills += storeTranspositionEntry(Table, depth, side, kind, valueToTable(best, height), bestMove,

@@ -163,6 +163,10 @@ struct SearchThread {
   std::int64_t nodes = 0;
   std::uint64_t tableFills = 0;  // empty table slots this search's stores took
   std::int64_t tbHits = 0;       // endgame table probes that answered
+  // The least depth whose result a node stores: 1 alone; 2 beside other
+  // threads, where a result of depth 1, cheap to find again, would cost the
+  // others a cache line they share.
+  int leastStoredDepth = 1;
   int selDepth = 0;
   Colour evaluatingPlayer = WHITE;  // the root's side to move
   StopState stop;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/movegen.h"
+#include "src/transposition.h"
 #include "tests/go_helpers.h"
 #include "tests/positions.h"
 #include "tests/program.h"
@@ -209,6 +210,29 @@ TEST(Threads, EveryHelperSearchesEveryLine) {
           EXPECT_LE(lineScore(result, k), lineScore(result, k - 1)) << where << ": line " << k + 1;
         }
       }
+    }
+  }
+  EXPECT_TRUE(setSearchThreadCount(1));
+}
+
+// Beside other threads no node stores a result of depth 1 (the threads would
+// only slow each other down writing them); alone, the search stores them.
+TEST(Threads, NoResultOfDepthOneStoredBesideOtherThreads) {
+  const auto depthOneEntries = [] {
+    int count = 0;
+    for (std::uint32_t b = 0; b < Table.numBuckets; b++) {
+      for (const TranspositionEntry& entry : Table.buckets[b].entries)
+        count += entry.kind() != 0 && entry.depth == 1;
+    }
+    return count;
+  };
+  for (const int threads : {1, 3}) {
+    clearSearchMemory();
+    (void)searchInProcess(std::string("position fen ") + KIWIPETE, 8, 2, threads);
+    if (threads == 1) {
+      EXPECT_GT(depthOneEntries(), 1000);
+    } else {
+      EXPECT_EQ(depthOneEntries(), 0);
     }
   }
   EXPECT_TRUE(setSearchThreadCount(1));
