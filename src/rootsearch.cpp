@@ -37,7 +37,7 @@ int rootSearch(SearchThread& thread, Board& board, RootMoveList& list, int alpha
   if (list.size <= 0) return -INFINITE_SCORE;
   int best = -INFINITE_SCORE;
   int searched = 0;
-  UndoRecord undo = recordState(board);
+  UndoRecord undo(board);
   for (int j = list.first; j < list.size; j++) {
     const Move m = list.moves[j];
     const std::int64_t nodesBefore = thread.nodes;
