@@ -264,7 +264,7 @@ PositionReview searchPosition(const PreparedGame& game, int ply, const AnnotateS
       char text[6];
       moveToString(text, move, board);
       reviewLine.moves.emplace_back(text);
-      UndoRecord undo = recordState(board);
+      UndoRecord undo(board);
       applyMove(board, move, undo);
     }
     review.lines.push_back(std::move(reviewLine));

@@ -8,14 +8,15 @@
 // them, and the piece the latest move took. A position's moves are made one
 // at a time, each taken back before the next, so one record serves them all.
 struct UndoRecord {
+  // The record of board's position as it stands now. There is no other way
+  // to make one, so that no record can miss its position's state.
+  explicit UndoRecord(const Board& board) : state(board) {}
+
   BoardState state;
-  int capturedPiece;  // by the latest move: EMPTY for none; left as it was by a castle
+  int capturedPiece = EMPTY;  // by the latest move: EMPTY for none; left as it was by a castle
 };
 
-// The record for the moves of board's position as it stands now.
-[[nodiscard]] inline UndoRecord recordState(const Board& board) { return {board, EMPTY}; }
-
-// undo is recordState of this very position (debug builds assert it); the
+// undo is the record of this very position (debug builds assert it); the
 // move leaves the board in another, which needs its own record for its moves.
 void applyMove(Board& board, Move move, UndoRecord& undo);
 void revertMove(Board& board, Move move, const UndoRecord& undo);

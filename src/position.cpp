@@ -67,7 +67,7 @@ std::string playMoveList(Board& board, std::string_view line) {
 
     const Move move = findMove(board, token);
     if (move == 0) return "no legal move '" + std::string(token) + "' in this position";
-    UndoRecord undo = recordState(board);
+    UndoRecord undo(board);
     applyMove(board, move, undo);
     if (inCheck(board, !board.sideToMove))
       return "illegal move '" + std::string(token) + "': it leaves the king in check";

@@ -109,7 +109,7 @@ int rootSearch(SearchThread& thread, Board& board, SearchRoot& root, int line, i
   if (root.moveCount <= 0) return -INFINITE_SCORE;
   int best = -INFINITE_SCORE;
   int searched = 0;
-  UndoRecord undo = recordState(board);
+  UndoRecord undo(board);
   SearchPly* ss = &thread.stack[0];
   for (int j = line; j < root.moveCount; j++) {
     RootMove& rootMove = root.moves[j];

@@ -141,7 +141,7 @@ int quiescenceSearch(SearchThread& thread, Board& board, int alpha, int beta, Se
   if (count == 0) return eval;
   evaluateMoves(thread, *ss, board, values, moves, count, 0);
 
-  UndoRecord undo = recordState(board);
+  UndoRecord undo(board);
   for (int i = 0; i < count; i++) {
     const Move m = getNextMove(moves, values, i, count);
     int gain = eval + 55 + PieceValues[pieceType(board.mailbox[moveTo(m)])];
@@ -252,7 +252,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   const bool futilityAllowed = depth <= 8 && !checked;
   const bool reductionsAllowed = !checked && nodeType != PVNODE;
   Move searchedMoves[MAX_MOVES];
-  UndoRecord undo = recordState(board);
+  UndoRecord undo(board);
   // A searched position has its king (setup refuses one without).
   const Bitboard exposing =
       checked

@@ -181,9 +181,9 @@ TEST(Setup, SetupOverwritesEveryField) {
   // A board that has played moves, castled and holds another position.
   auto used = boardFromFen(START_FEN);
   initializeBoard(*used, "r3k2r/8/8/8/8/8/8/R3K2R b kq - 5 9");
-  UndoRecord undo = recordState(*used);
+  UndoRecord undo(*used);
   applyMove(*used, findMove(*used, "e8g8"), undo);
-  undo = recordState(*used);
+  undo = UndoRecord(*used);
   applyMove(*used, findMove(*used, "e1e2"), undo);
   ASSERT_EQ(used->castled[BLACK], 1);
   ASSERT_EQ(used->historyLength, 2);

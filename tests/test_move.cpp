@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "src/board.h"
@@ -71,7 +72,7 @@ void makeCheckAndTakeBack(Board& board, Move move, UndoRecord& undo, Inspect&& i
 
 template <typename Inspect>
 void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
-  UndoRecord undo = recordState(board);
+  UndoRecord undo(board);
   makeCheckAndTakeBack(board, move, undo, inspect);
 }
 
@@ -82,7 +83,7 @@ Move mustFind(const Board& board, const char* text) {
 }
 
 void play(Board& board, const char* text) {
-  UndoRecord undo = recordState(board);
+  UndoRecord undo(board);
   applyMove(board, mustFind(board, text), undo);
 }
 
@@ -363,6 +364,9 @@ TEST(MakeMove, PawnTakesPawn) {
   EXPECT_EQ(board->typeBitboards[PAWN], (1ull << 35) | (1ull << 28));
 }
 
+// A record is made from its position only: none can miss the state it puts back.
+static_assert(!std::is_default_constructible_v<UndoRecord>);
+
 // Random legal games from several positions with a fixed seed: every
 // generated move, legal or not, is made, checked against a fresh setup and
 // taken back, all with the position's one record; then a random legal move
@@ -394,7 +398,7 @@ TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
         positions++;
         std::vector<Move> legal;
         // One record for all the position's moves, as perft and the search use it.
-        UndoRecord shared = recordState(*board);
+        UndoRecord shared(*board);
         for (Move move : allMoves(*board)) {
           kinds[moveKind(move) >> 12]++;
           if (board->mailbox[moveTo(move)] != EMPTY && moveKind(move) != MOVE_CASTLE) {
@@ -408,7 +412,7 @@ TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
           if (HasFailure()) return;
         }
         if (legal.empty()) break;
-        UndoRecord undo = recordState(*board);
+        UndoRecord undo(*board);
         applyMove(*board, legal[random() % legal.size()], undo);
       }
     }
@@ -473,7 +477,7 @@ TEST(MakeMove, RandomPlayCastlesOnlyWithUntouchedKingAndRook) {
           for (int square : {moveFrom(played), moveTo(played)})
             if (square == r.king || square == r.rook) expected &= ~r.bit;
         }
-        UndoRecord undo = recordState(*board);
+        UndoRecord undo(*board);
         applyMove(*board, played, undo);
       }
     }
@@ -494,7 +498,7 @@ TEST(MakeMove, LongLineTakenBackRestoresTheBoard) {
       const std::vector<Move> legal = legalMoves(*board);
       if (legal.empty()) break;
       states.push_back(std::make_unique<Board>(*board));
-      line.emplace_back(legal[random() % legal.size()], recordState(*board));
+      line.emplace_back(legal[random() % legal.size()], UndoRecord(*board));
       applyMove(*board, line.back().first, line.back().second);
     }
     ASSERT_GT(line.size(), 20u);
@@ -534,7 +538,7 @@ TEST(MakeMove, HalfmoveClockAdvancesResetsAndComesBack) {
     const Move move = findMove(*board, c.move);
     ASSERT_NE(move, 0) << c.fen << " " << c.move;
     const int clock = board->halfmoveClock;
-    UndoRecord undo = recordState(*board);
+    UndoRecord undo(*board);
     applyMove(*board, move, undo);
     EXPECT_EQ(board->halfmoveClock, c.after) << c.fen << " " << c.move;
     revertMove(*board, move, undo);

@@ -732,7 +732,7 @@ TEST_F(Search, RookEndingAnnouncesAMateAndCountsItDown) {
         line += std::to_string(answer.score);
         line += ')';
       }
-      UndoRecord undo = recordState(board);
+      UndoRecord undo(board);
       applyMove(board, answer.move, undo);
       mated = !hasLegalMove(board);
     }
