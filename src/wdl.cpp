@@ -19,7 +19,7 @@ namespace {
 // score of a centipawn either way. Its draw chance is 1 / (1 + e^-(z0 + z1 x)),
 // the rest shared evenly.
 //
-// Fitted by scripts/wdl-fit on the positions of games 10+0.1 (WDL-FIT-DATA).
+// A first fit by scripts/wdl-fit on the positions of self-play games at 10+0.1.
 constexpr std::array<double, 4> WDL_A = {536.107, -2245.217, 3492.840, -1729.105};
 constexpr std::array<double, 4> WDL_B = {304.526, -1361.724, 2369.417, -1240.086};
 constexpr std::array<double, 2> WDL_ZERO = {4.0450, -4.0461};
