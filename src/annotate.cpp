@@ -254,9 +254,13 @@ PositionReview searchPosition(const PreparedGame& game, int ply, const AnnotateS
   const int material = wdlMaterial(request.board);
   for (int k = 0; k < result.lineCount; k++) {
     const RootMove* found = findLine(result, k);
-    if (found == nullptr) continue;
     const int score = lineScore(result, k);
     ReviewLine reviewLine{score, winChances(score, material), {}};
+    // A root without a legal move has one line, without moves: its mate or stalemate.
+    if (found == nullptr) {
+      if (k == 0) review.lines.push_back(std::move(reviewLine));
+      break;
+    }
     // Each move's text is written on the board it is played on.
     Board board = request.board;
     for (int i = 0; i < found->pv.length; i++) {

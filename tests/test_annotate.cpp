@@ -220,6 +220,19 @@ TEST(Annotate, EachScoreIsAFreshEnginesSearch) {
   engine.finish();
 }
 
+// A game that ends in mate or stalemate ends on a position without a legal
+// move, whose search has a line without moves.
+TEST(Annotate, GamesEndingWithoutALegalMove) {
+  const std::string games =
+      "[Event \"Mate\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n\n"
+      "[Event \"Stalemate\"]\n[FEN \"7k/4Q3/6K1/8/8/8/8/8 w - - 0 1\"]\n\n1. Qf7 1/2-1/2\n\n";
+  const ProgramRun run = annotate({"-", "--nodes", "2000"}, games);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Qh4#"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Qf7"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("1/2-1/2"), std::string::npos) << run.out;
+}
+
 TEST(Annotate, BadArgumentsAndInputs) {
   struct Case {
     std::vector<std::string> args;
