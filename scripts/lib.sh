@@ -22,11 +22,12 @@ ensure_packages() {
   export DEBIAN_FRONTEND=noninteractive
   if [ "$VARNOCK_APT_UPDATED" -eq 0 ]; then
     echo "==> apt-get update" >&2
-    apt-get update -qq >&2
+    # CI's lanes may install side by side: wait for dpkg's lock rather than fail.
+    apt-get -o DPkg::Lock::Timeout=1200 update -qq >&2
     export VARNOCK_APT_UPDATED=1
   fi
   echo "==> apt-get install ${missing[*]}" >&2
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt-get -o DPkg::Lock::Timeout=1200 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # new_temp NAME [-d]: a new temporary file (a folder with -d) in the variable
