@@ -20,7 +20,10 @@ async function analysed(page, moves, depth) {
     ([d, fen]) =>
       document.getElementById('fen').value === fen &&
       document.body.dataset.state === 'analysing' &&
-      Number.parseInt(document.getElementById('info-depth').textContent, 10) >= d,
+      Number.parseInt(document.getElementById('info-depth').textContent, 10) >= d &&
+      // A depth's lines come together and the board draws their arrows in a frame of its own.
+      document.querySelectorAll('#info-lines .pv').length === 3 &&
+      document.querySelectorAll('#board svg.cg-shapes line').length === 3,
     [depth, board.fen()],
     { timeout: TIMEOUT },
   );

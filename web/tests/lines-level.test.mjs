@@ -32,7 +32,9 @@ async function waitForLines(page, fen, count, depth) {
       document.body.dataset.state === 'analysing' &&
       Number.parseInt(document.getElementById('info-depth').textContent, 10) >= d &&
       document.querySelectorAll('#info-lines .pv').length === n &&
-      (document.body.dataset.arrows || '').split(' ').filter(Boolean).length === n,
+      (document.body.dataset.arrows || '').split(' ').filter(Boolean).length === n &&
+      // The board draws its arrows in a frame of its own, after the page names them.
+      document.querySelectorAll('#board svg.cg-shapes line').length === n,
     [fen, count, depth],
     { timeout: TIMEOUT },
   );
