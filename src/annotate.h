@@ -29,7 +29,7 @@ inline constexpr double ACCURACY_SCALE = 200;
 
 // A position's budget when none is given: about a second on one core of a
 // busy machine, so that a 40-move game takes about a minute.
-inline constexpr std::int64_t DEFAULT_ANNOTATE_NODES = 1000000;
+inline constexpr std::int64_t DEFAULT_ANNOTATE_NODES = 2000000;
 // The plies of a better line written as its variation.
 inline constexpr int VARIATION_PLIES = 12;
 

@@ -8,21 +8,31 @@
 
 namespace {
 
-// The model: win = 1 / (1 + e^((a - s) / b)) and loss = 1 / (1 + e^((a + s) / b))
-// for a score s in centipawns, the rest a draw; a and b are cubics in the
+// The model: for a score s in centipawns, shaped as t = 100 (|s| / 100)^gamma
+// with the sign of s, win = 1 / (1 + e^((a - t) / b)) and loss =
+// 1 / (1 + e^((a + t) / b)), the rest a draw; a and b are cubics in the
 // material m (clamped to the range the games cover), x = m / 78:
-// a = a0 + a1 x + a2 x^2 + a3 x^3 (the score at which a win is as likely as
-// not), b likewise (how fast the chances turn with the score).
+// a = a0 + a1 x + a2 x^2 + a3 x^3 (the shaped score at which a win is as
+// likely as not), b likewise (how fast the chances turn). A gamma below 1
+// makes them turn faster near a level score and slower far from it.
 //
 // An exact 0 is apart: the search gives it to the draws it sees (repetitions,
 // the fifty-move rule, dead material), so a 0 is a draw far more often than a
 // score of a centipawn either way. Its draw chance is 1 / (1 + e^-(z0 + z1 x)),
 // the rest shared evenly.
 //
-// A first fit by scripts/wdl-fit on the positions of self-play games at 10+0.1.
-constexpr std::array<double, 4> WDL_A = {536.107, -2245.217, 3492.840, -1729.105};
-constexpr std::array<double, 4> WDL_B = {304.526, -1361.724, 2369.417, -1240.086};
-constexpr std::array<double, 2> WDL_ZERO = {4.0450, -4.0461};
+// Fitted by scripts/wdl-fit fit (maximum likelihood) on 1,000 games of the
+// engine against itself at 10+0.1 (fastchess, one thread and a 16 MiB table
+// each, the openings of 8moves_v3.pgn in pairs with both colours, on a machine
+// shared with other work): 120,488 positions, each move's with the score its
+// search gave and the game's result, book moves and mates left out. Checked in
+// four parts of whole games, each judged by the fit on the other three: in
+// every score band the chances are within 4.3 points of the results (README,
+// Win chances).
+constexpr std::array<double, 4> WDL_A = {384.826, -1452.813, 2169.392, -991.893};
+constexpr std::array<double, 4> WDL_B = {156.605, -457.401, 648.568, -205.002};
+constexpr double WDL_GAMMA = 0.8156;
+constexpr std::array<double, 2> WDL_ZERO = {3.8566, -4.0955};
 constexpr int WDL_MIN_MATERIAL = 10;
 constexpr int WDL_MAX_MATERIAL = 78;
 
@@ -48,8 +58,9 @@ WinChances winChances(int score, int material) {
   }
   const double a = cubic(WDL_A, x);
   const double b = cubic(WDL_B, x);
-  const double win = 1.0 / (1.0 + std::exp((a - score) / b));
-  const double loss = 1.0 / (1.0 + std::exp((a + score) / b));
+  const double t = std::copysign(100.0 * std::pow(std::abs(score) / 100.0, WDL_GAMMA), score);
+  const double win = 1.0 / (1.0 + std::exp((a - t) / b));
+  const double loss = 1.0 / (1.0 + std::exp((a + t) / b));
   // Both round alone; the draw takes what is left, which a > 0 keeps at 0 or more.
   const int lossPerMille = static_cast<int>(std::lround(1000 * loss));
   const int winPerMille = std::min(static_cast<int>(std::lround(1000 * win)), 1000 - lossPerMille);
