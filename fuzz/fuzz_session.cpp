@@ -14,7 +14,9 @@
 //   search reaches its one ply at once and waits for stop, ponderhit, quit or
 //   the end of input;
 // - setoption of Threads takes its number into 1..4, of Hash into 1..16 MiB
-//   (the default table would be 128 MiB: here it is 1 MiB).
+//   (the default table would be 128 MiB: here it is 1 MiB), and a Debug Log
+//   File names /dev/null, so that the log is written beside the searches and
+//   the reader without files appearing wherever the input says.
 // The lines up to each go are written at once. After the first and third go
 // the rest follows later: 5 ms after an infinite or pondering one, so that it
 // reaches the waiting search, 1 ms after another, so that it arrives during
@@ -42,7 +44,6 @@
 #include "src/fen.h"
 #include "src/go.h"
 #include "src/input.h"
-#include "src/magics.h"
 #include "src/options.h"
 #include "src/rootsearch.h"
 #include "src/threads.h"
@@ -100,7 +101,8 @@ std::string boundedGo(std::string_view line, bool& waits) {
 std::string boundedOption(std::string_view raw, std::string_view clean) {
   const std::string low = lowered(clean);
   const bool threads = low.find("threads") != std::string::npos;
-  if (!threads && low.find("hash") == std::string::npos) return std::string(raw);
+  const bool log = low.find("debug log file") != std::string::npos;
+  if (!threads && !log && low.find("hash") == std::string::npos) return std::string(raw);
   // The name and value are found as the engine finds them.
   const std::size_t nameAt = clean.find(" name ");
   if (nameAt == std::string_view::npos) return std::string(raw);
@@ -108,6 +110,7 @@ std::string boundedOption(std::string_view raw, std::string_view clean) {
   if (valueAt == std::string_view::npos || valueAt + 7 > clean.size() || clean[valueAt + 6] != ' ')
     return std::string(raw);
   const std::string_view text = clean.substr(valueAt + 7);
+  if (log) return std::string(clean.substr(0, valueAt + 7)) + "/dev/null";
   long long number = 0;
   const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error != std::errc{} || rest != text.data() + text.size()) return std::string(raw);
@@ -178,11 +181,6 @@ void writeSession(int descriptor, const std::vector<Chunk>& chunks) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  initializeMagics();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<Chunk> chunks =

@@ -10,8 +10,9 @@
 // hang. The transposition table keeps the engine's full size (every search
 // re-establishes it), so clearing it would take most of the time: it is not
 // cleared between inputs, and "ucinewgame", which does nothing else, is skipped,
-// as are the Hash, Clear Hash and Threads options (fuzz_session.cpp tries them,
-// with the input thread). The small set of endgame tables of the tests is
+// as are the Hash, Clear Hash, Threads and Debug Log File options (a log
+// would be a file wherever the input says; fuzz_session.cpp tries them, with
+// the input thread and the log in /dev/null). The small set of endgame tables of the tests is
 // loaded, so that positions of up to four pieces are probed; an input that sets
 // a Syzygy option has them set again for the next.
 #include <algorithm>
@@ -28,7 +29,6 @@
 #include "src/fen.h"
 #include "src/go.h"
 #include "src/input.h"
-#include "src/magics.h"
 #include "src/notation.h"
 #include "src/perft.h"
 #include "src/position.h"
@@ -98,7 +98,6 @@ bool boundedGo(std::string_view line, int& searches) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  initializeMagics();
   initializeBoard(Request.board, START_FEN);
   ensureTable();
   return 0;
@@ -138,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // hundreds of threads, and Clear Hash is ucinewgame's work again; the
     // other options are tried.
     if (clean.starts_with("setoption") && (lowered(clean).find("hash") != std::string::npos ||
-                                           lowered(clean).find("threads") != std::string::npos))
+                                           lowered(clean).find("threads") != std::string::npos ||
+                                           lowered(clean).find("debug log file") != std::string::npos))
       continue;
     if (lowered(clean).starts_with("setoption name syzygy")) TablesChanged = true;
     if (handleLine(Request, line) == LineResult::Exit) break;

@@ -12,7 +12,6 @@
 #include "src/board.h"
 #include "src/evaluate.h"
 #include "src/fen.h"
-#include "src/magics.h"
 #include "src/pawntable.h"
 #include "src/position.h"
 
@@ -63,7 +62,6 @@ struct Fixture {
   PawnTable table{};
 
   Fixture() : boards(new Board[POSITIONS.size()]) {
-    initializeMagics();
     for (std::size_t i = 0; i < POSITIONS.size(); i++) {
       initializeBoard(boards[i], POSITIONS[i]);
       if (const char* problem = positionProblem(boards[i])) {

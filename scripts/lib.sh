@@ -257,13 +257,15 @@ COMPARE_FAILURES=0
 # readings aside, the largest table and thread count the build can have
 # aside, the endgame-table options aside (the WebAssembly build and programs
 # older than them have none), and the lines of MultiPV, UCI_Chess960,
-# UCI_LimitStrength and UCI_Elo aside (so that builds from before those options
-# compare too; their defaults change nothing else, whatever UCI_Elo says), the
-# outputs must be the same.
+# UCI_LimitStrength, UCI_Elo, UCI_AnalyseMode and Debug Log File aside (so that
+# builds from before those options compare too; their defaults change nothing
+# else, whatever UCI_Elo says), the outputs must be the same.
 normalize() {
   tr -d '\r' | sed -E -e '/^option name (Syzygy(Path|ProbeDepth|50MoveRule|ProbeLimit)|MultiPV) /d' \
     -e '/^option name UCI_Chess960 type check default false$/d' \
     -e '/^option name UCI_LimitStrength type check default false$/d' -e '/^option name UCI_Elo type spin /d' \
+    -e '/^option name UCI_AnalyseMode type check default false$/d' \
+    -e '/^option name Debug Log File type string default <empty>$/d' \
     -e 's/\b(time|nps) [0-9]+/\1 _/g' \
     -e 's/^(option name (Hash|Threads) type spin default [0-9]+ min [0-9]+ max) [0-9]+$/\1 _/' \
     -e 's/^([^:]*([Tt]ime|[Nn]ps|[Ss]peed|[Ss]econd|MNPS)[^:]*): *[0-9.]+.*$/\1: _/'

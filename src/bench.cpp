@@ -9,6 +9,7 @@
 #include "clock.h"
 #include "fen.h"
 #include "notation.h"
+#include "ordering.h"
 #include "position.h"
 #include "rootsearch.h"
 #include "threads.h"
@@ -63,7 +64,7 @@ long long runBench(int depth, int threads) {
     std::fprintf(stderr, "cannot allocate the transposition table\n");
     std::exit(1);
   }
-  for (auto& row : searchThread().killers) row = {0, 0};
+  clearKillers(searchThread());
   if (!setSearchThreadCount(threads)) {
     std::fprintf(stderr, "cannot search with %d threads\n", threads);
     std::exit(1);

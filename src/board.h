@@ -28,21 +28,32 @@ struct CastlingPath {
   Bitboard safe;    // squares the king crosses between its start and its target
 };
 
-struct Board {
+// What a move changes beyond the placement, as one block: a position's undo
+// record copies it once and each unmake puts it back whole, so that neither
+// restates it field by field. The small fields are narrow to keep it at 32
+// bytes, two vector moves.
+struct BoardState {
+  std::uint64_t positionHash;
+  std::uint64_t pawnHash;
+  int openingScore;
+  int endgameScore;
+  std::uint16_t halfmoveClock;
+  std::uint16_t historyLength;  // of keyHistory
+  std::uint8_t sideToMove;
+  std::uint8_t castlingRights;
+  std::int8_t enPassantSquare;  // -1 for none
+  std::uint8_t pieceCount;
+  bool operator==(const BoardState&) const = default;
+};
+static_assert(sizeof(BoardState) == 32, "one block of two hashes, two sums and the small fields");
+static_assert(HALFMOVE_CLOCK_CAP <= UINT16_MAX && KEY_HISTORY_SIZE <= UINT16_MAX);
+
+// The state is the base, so its fields read as the board's own.
+struct Board : BoardState {
   std::array<int, 64> mailbox;
   std::array<Bitboard, 3> colourBitboards;  // [2] is the sink indexed by EMPTY's colour
   std::array<Bitboard, 7> typeBitboards;    // [6] is the sink indexed by EMPTY's type
-  int sideToMove;
-  int castlingRights;
-  int halfmoveClock;
-  int enPassantSquare;
-  std::uint64_t pawnHash;
-  std::uint64_t positionHash;
-  int openingScore;
-  int endgameScore;
   std::array<std::uint64_t, KEY_HISTORY_SIZE> keyHistory;
-  int historyLength;
-  int pieceCount;
   std::array<int, 2> castled;
   // By right: WHITE_KINGSIDE, WHITE_QUEENSIDE, BLACK_KINGSIDE, BLACK_QUEENSIDE
   // (see castlingIndex); set for each right the setup grants, and kept for the

@@ -69,7 +69,7 @@ int runPerftCommand(int argc, char** argv) {
   int count = 0;
   genLegalMoves(board, moves, count);
   std::uint64_t total = 0;
-  UndoRecord undo;
+  UndoRecord undo = recordState(board);
   for (int i = 0; i < count; i++) {
     applyMove(board, moves[i], undo);
     const std::uint64_t nodes = perft(board, depth - 1);

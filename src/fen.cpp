@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "bitboards.h"
 #include "bitutils.h"
@@ -107,23 +109,30 @@ struct CastlingField {
   bool fileLetters = false;      // a right was named by its rook's file
 };
 
+// Why a castling letter grants nothing, in words, for castlingNotes.
+std::string droppedLetter(char c, Colour colour, char letter, bool kingHome) {
+  const std::string who = colour == WHITE ? "white" : "black";
+  const std::string rank = colour == WHITE ? "first" : "eighth";
+  std::string why = std::string("castling '") + c + "' dropped: ";
+  if (!kingHome) return why + "the " + who + " king is not on the " + rank + " rank";
+  if (letter == 'k' || letter == 'q')
+    return why + "no " + who + " rook on the " + rank + " rank on the " + (letter == 'k' ? "h" : "a") +
+           "-file side of the king";
+  return why + "no " + who + " rook on " + letter + (colour == WHITE ? '1' : '8');
+}
+
 // Reads a castling field: '-', or letters in Shredder form (the castling rooks'
 // files, upper case for White: "HAha") or X-FEN form ("KQkq" for the outermost
 // rook on that side of the king, a file letter for an inner one), which may be
-// mixed. A letter is granted only with its colour's king and the named rook on
-// their home rank, and one rook each side of the king; the others are
-// skipped, and the first one's fault is returned (nullptr when none).
-const char* readCastlingField(std::string_view text, const std::array<int, 64>& mailbox,
-                              CastlingField& field) {
-  static constexpr const char* NoKing[2] = {
-      "castling rights for white need the white king on the first rank",
-      "castling rights for black need the black king on the eighth rank"};
-  static constexpr const char* NoOuterRook[2] = {
-      "castling 'K' or 'Q' has no white rook on the first rank on that side of the king",
-      "castling 'k' or 'q' has no black rook on the eighth rank on that side of the king"};
-  static constexpr const char* NoFileRook[2] = {
-      "a castling file letter (A-H) names a square of the first rank without a white rook",
-      "a castling file letter (a-h) names a square of the eighth rank without a black rook"};
+// mixed. A letter whose king or rook is not on its home rank grants nothing:
+// GUIs often leave KQkq standing after the pieces have gone, and the rights
+// that remain are exact. A letter that repeats a right is read once. Returns
+// why the field cannot be read at all (a character that is no letter of
+// either form, two rights on one side of the king), or nullptr. With notes,
+// each dropped letter adds a line that says which and why, and the repeated
+// letters one line.
+const char* readCastlingField(std::string_view text, const std::array<int, 64>& mailbox, CastlingField& field,
+                              std::vector<std::string>* notes = nullptr) {
   static constexpr const char* TwoRooks[2] = {
       "two white castling rights name rooks on one side of the king, which must stand between its castling "
       "rooks",
@@ -131,49 +140,64 @@ const char* readCastlingField(std::string_view text, const std::array<int, 64>& 
       "rooks"};
   field = CastlingField{};
   const char* problem = nullptr;
-  auto fault = [&problem](const char* why) {
-    if (problem == nullptr) problem = why;
-  };
+  std::array<bool, 128> seen{};  // the letters dropped or granted so far
+  std::string repeated;
   for (const char c : text) {
     if (c == '-') continue;
     const Colour colour = c >= 'a' ? BLACK : WHITE;
     const char letter = static_cast<char>(colour == BLACK ? c : c - 'A' + 'a');
     if (letter != 'k' && letter != 'q' && (letter < 'a' || letter > 'h')) {
-      fault("the castling field is neither '-' nor letters from KQkq and the files A-H, a-h");
+      if (problem == nullptr)
+        problem = "the castling field is neither '-' nor letters from KQkq and the files A-H, a-h";
       continue;
     }
+    if (seen[static_cast<unsigned char>(c)]) {
+      if (notes != nullptr) repeated.push_back(c);
+      continue;
+    }
+    seen[static_cast<unsigned char>(c)] = true;
     const int home = colour == WHITE ? 0 : 56;
     int kingFile = -1;
     for (int file = 7; file >= 0; file--)
       if (mailbox[home + file] == makePiece(KING, colour)) kingFile = file;
-    if (kingFile < 0) {
-      fault(NoKing[colour]);
-      continue;
-    }
     const int rook = makePiece(ROOK, colour);
     int rookFile = -1;
-    if (letter == 'k') {
+    if (kingFile >= 0 && letter == 'k') {
       for (int file = kingFile + 1; file < 8; file++)
         if (mailbox[home + file] == rook) rookFile = file;
-    } else if (letter == 'q') {
+    } else if (kingFile >= 0 && letter == 'q') {
       for (int file = kingFile - 1; file >= 0; file--)
         if (mailbox[home + file] == rook) rookFile = file;
-    } else if (mailbox[home + letter - 'a'] == rook) {
+    } else if (kingFile >= 0 && mailbox[home + letter - 'a'] == rook) {
       rookFile = letter - 'a';
     }
     if (rookFile < 0) {
-      fault(letter == 'k' || letter == 'q' ? NoOuterRook[colour] : NoFileRook[colour]);
+      if (notes != nullptr) notes->push_back(droppedLetter(c, colour, letter, kingFile >= 0));
       continue;
     }
+    const bool byFile = letter != 'k' && letter != 'q';
     const int index = castlingIndex(colour, rookFile < kingFile);
-    if ((field.rights >> index & 1) && field.rook[index] != home + rookFile) {
-      fault(TwoRooks[colour]);
+    if (field.rights >> index & 1) {
+      if (field.rook[index] != home + rookFile) {
+        if (problem == nullptr) problem = TwoRooks[colour];
+        continue;
+      }
+      // Another letter for a right granted already (K and H for the same
+      // rook): read once, yet still a sign that the GUI names rooks by file.
+      if (notes != nullptr) repeated.push_back(c);
+      field.fileLetters = field.fileLetters || byFile;
       continue;
     }
     field.rights |= 1 << index;
-    field.fileLetters = field.fileLetters || (letter != 'k' && letter != 'q');
+    field.fileLetters = field.fileLetters || byFile;
     field.king[colour] = home + kingFile;
     field.rook[index] = home + rookFile;
+  }
+  if (notes != nullptr && !repeated.empty()) {
+    std::string letters;
+    for (const char c : repeated) letters += std::string(letters.empty() ? "'" : ", '") + c + "'";
+    notes->push_back("castling " + letters + (repeated.size() == 1 ? " repeats" : " repeat") +
+                     " a letter or right named before: read once");
   }
   return problem;
 }
@@ -304,4 +328,15 @@ const char* fenProblem(std::string_view fen) {
   // The move counters, when present, and any text after them are not checked:
   // positions often come without counters or with a move list behind them.
   return nullptr;
+}
+
+std::vector<std::string> castlingNotes(std::string_view fen) {
+  FenFields fields{fen};
+  std::array<int, 64> mailbox;
+  readPlacement(fields.next(), mailbox);
+  (void)fields.next();
+  CastlingField granted;
+  std::vector<std::string> notes;
+  (void)readCastlingField(fields.next(), mailbox, granted, &notes);
+  return notes;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "clock.h"
@@ -10,6 +9,7 @@
 #include "movegen.h"
 #include "notation.h"
 #include "options.h"
+#include "output.h"
 #include "position.h"
 #include "rootsearch.h"
 #include "timecontrol.h"
@@ -133,7 +133,7 @@ std::string setupGo(SearchRequest& request, std::string_view line, double now) {
 
 LineResult goCommand(SearchRequest& request, std::string_view line) {
   if (const std::string problem = setupGo(request, line, getRealTime()); !problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
+    writeDiagnostic(problem);
     return LineResult::Exit;
   }
   const Move move = Options.limitStrength ? getLevelMove(request, Options.elo) : getBestMove(request);
@@ -143,10 +143,9 @@ LineResult goCommand(SearchRequest& request, std::string_view line) {
   if (request.ponderMove != 0) {
     char ponder[6];
     moveToString(ponder, request.ponderMove, request.board);
-    std::printf("bestmove %s ponder %s\n", text, ponder);
+    writeLines(std::string("bestmove ") + text + " ponder " + ponder + "\n");
   } else {
-    std::printf("bestmove %s\n", text);
+    writeLines(std::string("bestmove ") + text + "\n");
   }
-  std::fflush(stdout);
   return LineResult::Continue;
 }

@@ -24,6 +24,13 @@ struct InfoFields {
 // tbhits only while endgame tables are loaded.
 void printInfo(SearchThread& thread, const InfoFields& fields);
 
+// Prints line, one of the lines of the finished iteration at depth, once more
+// after the search, unnumbered and with the counts its iteration's lines had,
+// unless the last line with a pv that went out is already it (unnumbered or
+// multipv 1): controllers take the last line with a pv, multipv 1 or none,
+// for the one bestmove plays.
+void printAnswerLine(SearchThread& thread, int depth, int score, const PvLine& line);
+
 // Progress lines come once the search has run this long, never before, so
 // that short searches print only their iterations' lines.
 inline constexpr double PROGRESS_AFTER_MS = 1000;

@@ -1,7 +1,7 @@
 #include "input.h"
 
+#include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string_view>
@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include "output.h"
+
 std::atomic<bool> InputArrived{false};
 
 namespace {
@@ -21,10 +23,16 @@ namespace {
 // longest real line (a game's whole move list) is far shorter.
 [[maybe_unused]] constexpr std::size_t MAX_LINE_LENGTH = std::size_t{16} << 20;
 
+// A line and when it came, for the debug log, which has it when it is taken.
+struct QueuedLine {
+  std::string text;
+  std::chrono::system_clock::time_point arrival;
+};
+
 struct LineQueue {
   std::mutex mutex;
   std::condition_variable arrival;
-  std::deque<std::string> lines;
+  std::deque<QueuedLine> lines;
   bool ended = false;
   bool started = false;
   bool quit = false;  // quit was taken: every later line goes unread
@@ -43,10 +51,11 @@ LineQueue& Queue = *new LineQueue;
 // The reader thread's side; the web build, which has no such thread, leaves it out.
 #if !defined(__EMSCRIPTEN__)
 void push(std::string&& line) {
+  const auto arrival = std::chrono::system_clock::now();
   {
     const std::lock_guard lock(Queue.mutex);
     if (Queue.quit) return;
-    Queue.lines.push_back(std::move(line));
+    Queue.lines.push_back(QueuedLine{std::move(line), arrival});
     Queue.arrivals++;
   }
   InputArrived.store(true, std::memory_order_release);
@@ -91,7 +100,8 @@ void readLines(int descriptor) {
       } else if (line.size() < MAX_LINE_LENGTH) {
         line.push_back(c);
       } else if (!cut) {
-        std::fprintf(stderr, "input line longer than %zu bytes: the rest is dropped\n", MAX_LINE_LENGTH);
+        writeDiagnostic("input line longer than " + std::to_string(MAX_LINE_LENGTH) +
+                        " bytes: the rest is dropped");
         cut = true;
       }
     }
@@ -153,8 +163,11 @@ bool takeInputLine(std::string& line) {
   Queue.arrival.wait(lock, [] { return !Queue.lines.empty() || Queue.ended; });
   Queue.seenArrivals = Queue.arrivals;
   if (Queue.lines.empty()) return false;
-  line = std::move(Queue.lines.front());
+  line = std::move(Queue.lines.front().text);
+  const auto arrival = Queue.lines.front().arrival;
   Queue.lines.pop_front();
+  lock.unlock();
+  logInputLine(line, arrival);
   return true;
 }
 
@@ -167,10 +180,11 @@ SearchSignals takeSearchSignals() {
   signals.quit = Queue.quit;
   bool beforeNextGo = true;
   for (auto it = Queue.lines.begin(); it != Queue.lines.end();) {
-    const std::string_view word = commandWord(*it);
+    const std::string_view word = commandWord(it->text);
     bool taken = true;
     if (word == "quit") {
       // Nothing after quit is answered.
+      logInputLine(it->text, it->arrival);
       signals.quit = Queue.quit = true;
       Queue.lines.erase(it, Queue.lines.end());
       break;
@@ -184,6 +198,7 @@ SearchSignals takeSearchSignals() {
       if (word.starts_with("go")) beforeNextGo = false;
       taken = false;
     }
+    if (taken) logInputLine(it->text, it->arrival);
     it = taken ? Queue.lines.erase(it) : std::next(it);
   }
   return signals;

@@ -6,7 +6,8 @@
 
 // Standard input is read by a thread of its own, so that a running search
 // hears stop, isready, ponderhit and quit. Every line waits, in order, until
-// the protocol loop takes it; the search takes only its own signals.
+// the protocol loop takes it; the search takes only its own signals. A line
+// goes into the debug log (output.h) when it is taken, with the time it came.
 
 // Starts the reader thread. Without it (the web build, the tests' in-process
 // sessions) no line ever waits and a search never waits for stop.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "info.h"
 #include "movegen.h"
 #include "rootsearch.h"
 
@@ -52,15 +53,15 @@ LevelRandom Random;
 
 // The line whose score plus a bonus from 0 to margin is highest: only lines
 // within the margin of the best can win. A mate found is played as found.
-[[nodiscard]] int chooseLine(const SearchResult& result, int margin) {
-  const int best = result.lines[0].score;
+[[nodiscard]] int chooseLine(const SearchRoot& result, int margin) {
+  const int best = lineScore(result, 0);
   if (best >= MATE_BOUND) return 0;
   int chosen = 0;
   int chosenValue = INT_MIN;
   for (int i = 0; i < result.lineCount; i++) {
-    const SearchLine& line = result.lines[i];
-    if (line.length == 0 || line.score < best - margin) continue;
-    const int value = line.score + randomUpTo(margin);
+    const int score = lineScore(result, i);
+    if (findLine(result, i) == nullptr || score < best - margin) continue;
+    const int value = score + randomUpTo(margin);
     if (value > chosenValue) {
       chosenValue = value;
       chosen = i;
@@ -120,13 +121,18 @@ Move getLevelMove(SearchRequest& request, int elo) {
   request.nodeLimit = request.go.nodes;
   request.lineCount = std::max(request.lineCount, level.lines);
   if (playableMoves(request) <= 1) {
+    request.go.depth = 1;  // likewise: a ponderhit keeps the one iteration
     request.depthLimited = true;
     request.depthLimit = 1;
   }
   const Move best = getBestMove(request);
-  const SearchResult& result = lastSearchResult();
-  if (best == 0 || result.lineCount <= 1) return best;
-  const SearchLine& line = result.lines[chooseLine(result, level.margin)];
-  request.ponderMove = line.length >= 2 ? line.moves[1] : 0;
-  return line.moves[0];
+  const SearchRoot& result = lastSearchResult();
+  if (best == 0 || request.quit) return best;
+  const int k = result.lineCount > 1 ? chooseLine(result, level.margin) : 0;
+  const RootMove* line = findLine(result, k);
+  if (line == nullptr) return best;
+  request.ponderMove = line->pv.length >= 2 ? line->pv.moves[1] : 0;
+  // The lines came out best first, so the one played is seldom the last.
+  printAnswerLine(searchThread(), result.depth, lineScore(result, k), line->pv);
+  return line->move;
 }

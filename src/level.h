@@ -33,6 +33,6 @@ void startLevelGame();
 // go's own limits, with the level's lines or the go's if more, and returns the
 // root move of the line chosen, or 0 when the root has no legal move;
 // request.ponderMove is its line's second move. The info lines are the
-// search's: the move chosen is one of the last iteration's lines. A forced
-// move (or none) takes one iteration.
+// search's, and the last with a pv is the line chosen, printed again where it
+// was not. A forced move (or none) takes one iteration, ponderhit or not.
 [[nodiscard]] Move getLevelMove(SearchRequest& request, int elo);

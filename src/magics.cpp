@@ -1,16 +1,10 @@
 #include "magics.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "bitutils.h"
-
-Bitboard* MoveDatabaseRook = nullptr;
-Bitboard* MoveDatabaseBishop = nullptr;
 
 // Each maps the occupancy variations of its square onto its block without a
 // single collision.
-const std::array<Bitboard, 64> MagicNumberRook = {
+constexpr std::array<Bitboard, 64> MagicNumberRook = {
     0xA180022080400230ull, 0x0040200010004000ull, 0x2100110008402002ull, 0x0880080081041000ull,
     0x0200020020041008ull, 0x2300040008010012ull, 0x0C00283004008201ull, 0x008000A041000880ull,
     0x0000801020804000ull, 0x8008804000802000ull, 0x4680801000802000ull, 0x5001800800811000ull,
@@ -29,7 +23,7 @@ const std::array<Bitboard, 64> MagicNumberRook = {
     0x0A03008800021005ull, 0x0081000400880241ull, 0x0000009008024124ull, 0x0001000200608243ull,
 };
 
-const std::array<Bitboard, 64> MagicNumberBishop = {
+constexpr std::array<Bitboard, 64> MagicNumberBishop = {
     0x2910054208004104ull, 0x8802480204004001ull, 0x400820841080A800ull, 0x00A1104500002080ull,
     0x80E1104000A00000ull, 0x4002080208300000ull, 0x4504008410090000ull, 0x812A020205010840ull,
     0x00408408100C0094ull, 0x0500100108008088ull, 0x0400040C24264000ull, 0x0580040400830AA8ull,
@@ -75,22 +69,6 @@ constexpr Bitboard relevantOccupancy(int square, const std::array<Direction, 4>&
   return mask;
 }
 
-Bitboard slidingAttacks(int square, Bitboard occupancy, const std::array<Direction, 4>& directions) {
-  Bitboard attacks = 0;
-  for (const Direction& d : directions) {
-    int rank = (square >> 3) + d.rank;
-    int file = (square & 7) + d.file;
-    while (onBoard(rank, file)) {
-      const Bitboard bit = squareBit(rank * 8 + file);
-      attacks |= bit;
-      if (occupancy & bit) break;
-      rank += d.rank;
-      file += d.file;
-    }
-  }
-  return attacks;
-}
-
 template <const std::array<Direction, 4>& Directions>
 constexpr std::array<int, 64> makeShifts() {
   std::array<int, 64> shifts{};
@@ -110,19 +88,13 @@ constexpr std::array<int, 64> makeOffsets(const std::array<int, 64>& shifts) {
 
 constexpr std::array<int, 64> RookShifts = makeShifts<RookDirections>();
 constexpr std::array<int, 64> BishopShifts = makeShifts<BishopDirections>();
+constexpr std::array<int, 64> RookOffsets = makeOffsets(RookShifts);
+constexpr std::array<int, 64> BishopOffsets = makeOffsets(BishopShifts);
 
 static_assert(RookShifts[0] == 52 && RookShifts[1] == 53 && RookShifts[27] == 54);
 static_assert(BishopShifts[27] == 55 && BishopShifts[18] == 57 && BishopShifts[0] == 58 &&
               BishopShifts[1] == 59);
-static_assert(makeOffsets(RookShifts)[63] == 98304 && makeOffsets(BishopShifts)[63] == 5184);
-
-std::array<Bitboard*, 64> OccupancyVariationsRook{};
-std::array<Bitboard*, 64> OccupancyVariationsBishop{};
-
-void failAllocation() {
-  std::fputs("out of memory building the attack tables\n", stderr);
-  std::exit(1);
-}
+static_assert(RookOffsets[63] == 98304 && BishopOffsets[63] == 5184);
 
 constexpr Bitboard leaperMap(int square, const std::array<int, 8>& offsets, int maxFileDistance) {
   Bitboard map = 0;
@@ -143,44 +115,74 @@ constexpr std::array<Bitboard, 64> bySquare(Fn&& fn) {
   return table;
 }
 
-void generateOccupancyVariations(const std::array<Bitboard, 64>& masks,
-                                 std::array<Bitboard*, 64>& variations) {
-  for (int s = 0; s < 64; s++) {
-    int squares[65];
-    getSetBits(masks[s], squares);
-    const int n = countSetBits(masks[s]);
-    variations[s] = static_cast<Bitboard*>(std::malloc(sizeof(Bitboard) << n));
-    if (!variations[s]) failAllocation();
-    for (int j = 0; j < (1 << n); j++) {
-      Bitboard v = 0;
-      for (int k = 0; k < n; k++)
-        if (j & (1 << k)) v |= squareBit(squares[k]);
-      variations[s][j] = v;
+// Every blocker pattern of one ray (its squares short of the edge, the first
+// in bit 0) with the attacks it leaves: up to the first blocker, or the whole
+// ray. Plain arrays, not std::array: at compile time GCC indexes them without
+// a call per element, which makes building the databases six times as fast.
+struct RayVariations {
+  int count;
+  Bitboard occupancy[64];
+  Bitboard attacks[64];
+};
+
+constexpr RayVariations rayVariations(int square, Direction d) {
+  int ray[7]{};
+  int length = 0;
+  for (int rank = (square >> 3) + d.rank, file = (square & 7) + d.file; onBoard(rank, file);
+       rank += d.rank, file += d.file)
+    ray[length++] = rank * 8 + file;
+  const int relevant = length > 0 ? length - 1 : 0;
+  RayVariations variations{};
+  variations.count = 1 << relevant;
+  for (int j = 0; j < variations.count; j++) {
+    Bitboard occupancy = 0, attacks = 0;
+    bool blocked = false;
+    for (int k = 0; k < length; k++) {
+      if (!blocked) attacks |= squareBit(ray[k]);
+      if (k < relevant && ((j >> k) & 1)) {
+        occupancy |= squareBit(ray[k]);
+        blocked = true;
+      }
     }
+    variations.occupancy[j] = occupancy;
+    variations.attacks[j] = attacks;
   }
+  return variations;
 }
 
-void generateMoveDatabase(Bitboard*& database, int size, const std::array<Bitboard, 64>& masks,
-                          const std::array<Bitboard*, 64>& variations, const std::array<Bitboard, 64>& magics,
-                          const std::array<int, 64>& shifts, const std::array<int, 64>& offsets,
-                          const std::array<Direction, 4>& directions) {
-  database = static_cast<Bitboard*>(std::calloc(size, sizeof(Bitboard)));
-  if (!database) failAllocation();
+// A square's subsets are the unions of one variation of each of its four rays,
+// and so are their attack sets: no ray walk per entry.
+template <std::size_t Size>
+constexpr std::array<Bitboard, Size> makeDatabase(const std::array<Direction, 4>& directions,
+                                                  const std::array<Bitboard, 64>& magics,
+                                                  const std::array<int, 64>& shifts,
+                                                  const std::array<int, 64>& offsets) {
+  std::array<Bitboard, Size> database{};
+  Bitboard* entries = database.data();
   for (int s = 0; s < 64; s++) {
-    const int n = countSetBits(masks[s]);
-    for (int j = 0; j < (1 << n); j++) {
-      const Bitboard v = variations[s][j];
-      database[offsets[s] + ((v * magics[s]) >> shifts[s])] = slidingAttacks(s, v, directions);
-    }
+    const RayVariations r0 = rayVariations(s, directions[0]), r1 = rayVariations(s, directions[1]),
+                        r2 = rayVariations(s, directions[2]), r3 = rayVariations(s, directions[3]);
+    Bitboard* block = entries + offsets[s];
+    const Bitboard magic = magics[s];
+    const int shift = shifts[s];
+    for (int a = 0; a < r0.count; a++)
+      for (int b = 0; b < r1.count; b++)
+        for (int c = 0; c < r2.count; c++) {
+          const Bitboard occupancy = r0.occupancy[a] | r1.occupancy[b] | r2.occupancy[c];
+          const Bitboard attacks = r0.attacks[a] | r1.attacks[b] | r2.attacks[c];
+          for (int d = 0; d < r3.count; d++)
+            block[((occupancy | r3.occupancy[d]) * magic) >> shift] = attacks | r3.attacks[d];
+        }
   }
+  return database;
 }
 
 }  // namespace
 
 const std::array<int, 64> MagicShiftsRook = RookShifts;
 const std::array<int, 64> MagicShiftsBishop = BishopShifts;
-const std::array<int, 64> MagicRookIndexes = makeOffsets(RookShifts);
-const std::array<int, 64> MagicBishopIndexes = makeOffsets(BishopShifts);
+const std::array<int, 64> MagicRookIndexes = RookOffsets;
+const std::array<int, 64> MagicBishopIndexes = BishopOffsets;
 
 constexpr std::array<Bitboard, 64> KnightMap = bySquare([](int s) {
   return leaperMap(s, {17, 15, 10, 6, -6, -10, -15, -17}, 2);
@@ -193,37 +195,11 @@ constexpr std::array<Bitboard, 64> OccupancyMaskRook =
 constexpr std::array<Bitboard, 64> OccupancyMaskBishop =
     bySquare([](int s) { return relevantOccupancy(s, BishopDirections); });
 
-static void generateOccupancyVariationsRook() {
-  generateOccupancyVariations(OccupancyMaskRook, OccupancyVariationsRook);
-}
+alignas(64) constexpr std::array<Bitboard, ROOK_DATABASE_SIZE> MoveDatabaseRook =
+    makeDatabase<ROOK_DATABASE_SIZE>(RookDirections, MagicNumberRook, RookShifts, RookOffsets);
+alignas(64) constexpr std::array<Bitboard, BISHOP_DATABASE_SIZE> MoveDatabaseBishop =
+    makeDatabase<BISHOP_DATABASE_SIZE>(BishopDirections, MagicNumberBishop, BishopShifts, BishopOffsets);
 
-static void generateOccupancyVariationsBishop() {
-  generateOccupancyVariations(OccupancyMaskBishop, OccupancyVariationsBishop);
-}
-
-static void generateMoveDatabaseRook() {
-  generateMoveDatabase(MoveDatabaseRook, ROOK_DATABASE_SIZE, OccupancyMaskRook, OccupancyVariationsRook,
-                       MagicNumberRook, MagicShiftsRook, MagicRookIndexes, RookDirections);
-}
-
-static void generateMoveDatabaseBishop() {
-  generateMoveDatabase(MoveDatabaseBishop, BISHOP_DATABASE_SIZE, OccupancyMaskBishop,
-                       OccupancyVariationsBishop, MagicNumberBishop, MagicShiftsBishop, MagicBishopIndexes,
-                       BishopDirections);
-}
-
-void initializeMagics() {
-  if (MoveDatabaseRook != nullptr) return;
-  generateOccupancyVariationsRook();
-  generateOccupancyVariationsBishop();
-  generateMoveDatabaseRook();
-  generateMoveDatabaseBishop();
-  for (Bitboard*& v : OccupancyVariationsBishop) {
-    std::free(v);
-    v = nullptr;
-  }
-  for (Bitboard*& v : OccupancyVariationsRook) {
-    std::free(v);
-    v = nullptr;
-  }
-}
+// The empty board's sets of a1 and d4.
+static_assert(MoveDatabaseRook[0] == 0x01010101010101FEull);
+static_assert(MoveDatabaseBishop[BishopOffsets[27]] == 0x8041221400142241ull);

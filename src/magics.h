@@ -5,7 +5,10 @@
 
 #include "bitboards.h"
 
-// Built at compile time.
+inline constexpr int ROOK_DATABASE_SIZE = 102400;
+inline constexpr int BISHOP_DATABASE_SIZE = 5248;
+
+// Every table here is built at compile time: the program builds nothing at start.
 extern const std::array<Bitboard, 64> KnightMap;
 extern const std::array<Bitboard, 64> KingMap;
 extern const std::array<Bitboard, 64> OccupancyMaskRook;
@@ -16,16 +19,9 @@ extern const std::array<int, 64> MagicShiftsRook;
 extern const std::array<int, 64> MagicShiftsBishop;
 extern const std::array<int, 64> MagicRookIndexes;
 extern const std::array<int, 64> MagicBishopIndexes;
-// The sliders' attack databases: the one table built at run time, by
-// initializeMagics, which main (and every other entry: the web build's, the
-// fuzzer's, the test runner's) calls once before any board is set up.
-extern Bitboard* MoveDatabaseRook;
-extern Bitboard* MoveDatabaseBishop;
-
-inline constexpr int ROOK_DATABASE_SIZE = 102400;
-inline constexpr int BISHOP_DATABASE_SIZE = 5248;
-
-void initializeMagics();
+// The sliders' attack sets, each square's block indexed as below.
+extern const std::array<Bitboard, ROOK_DATABASE_SIZE> MoveDatabaseRook;
+extern const std::array<Bitboard, BISHOP_DATABASE_SIZE> MoveDatabaseBishop;
 
 [[nodiscard]] inline Bitboard getRookAttacks(int square, Bitboard occupancy) {
   return MoveDatabaseRook[MagicRookIndexes[square] +

@@ -3,13 +3,10 @@
 
 #include "build.h"
 #include "cli.h"
-#include "magics.h"
 #include "uci.h"
 
 int main(int argc, char** argv) {
   if (!processorRunsThisBuild()) return 1;
-  // The one table not built at compile time; every entry below may set up a board.
-  initializeMagics();
   if (argc < 2) {
     printTerminalHint();
     uciLoop();

@@ -1,6 +1,7 @@
 #include "move.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 
 #include "bitutils.h"
@@ -66,44 +67,86 @@ struct CastleSquares {
   board.typeBitboards[pieceType(captured)] ^= toBit;
 }
 
+// What a piece on a square adds to the position's key and to its two sums,
+// side by side, so that a move finds each piece's with one lookup. The pawn
+// key is the key summed over the pawns alone.
+struct SquareTerms {
+  std::uint64_t key;
+  int opening;
+  int endgame;
+};
+static_assert(sizeof(SquareTerms) == 16, "a lookup is a shift");
+
+// [piece code][square]; the EMPTY row is zero. Its sources are constant, so
+// they are in place before this is built at start-up.
+const std::array<std::array<SquareTerms, 64>, 32> Terms = [] {
+  std::array<std::array<SquareTerms, 64>, 32> terms{};
+  for (int piece = 0; piece < 32; piece++)
+    for (int square = 0; square < 64; square++)
+      terms[piece][square] = {ZobristKeys[piece][square], PSQTopening[piece][square],
+                              PSQTendgame[piece][square]};
+  return terms;
+}();
+
+[[nodiscard]] constexpr std::uint64_t pawnMask(int piece) {
+  return pieceType(piece) == PAWN ? ~std::uint64_t{0} : 0;
+}
+
+// The board's key and sums as a piece moves, leaves or arrives. Only make
+// needs them: unmake puts the saved state back whole.
+[[gnu::always_inline]] inline void moveTerms(Board& board, int piece, int from, int to) {
+  const SquareTerms& f = Terms[piece][from];
+  const SquareTerms& t = Terms[piece][to];
+  const std::uint64_t keys = f.key ^ t.key;
+  board.openingScore += t.opening - f.opening;
+  board.endgameScore += t.endgame - f.endgame;
+  board.positionHash ^= keys;
+  board.pawnHash ^= keys & pawnMask(piece);
+}
+
+[[gnu::always_inline]] inline void removeTerms(Board& board, int piece, int square) {
+  const SquareTerms& t = Terms[piece][square];
+  board.openingScore -= t.opening;
+  board.endgameScore -= t.endgame;
+  board.positionHash ^= t.key;
+  board.pawnHash ^= t.key & pawnMask(piece);
+}
+
+[[gnu::always_inline]] inline void addTerms(Board& board, int piece, int square) {
+  const SquareTerms& t = Terms[piece][square];
+  board.openingScore += t.opening;
+  board.endgameScore += t.endgame;
+  board.positionHash ^= t.key;
+  board.pawnHash ^= t.key & pawnMask(piece);
+}
+
 // The rarer kinds stay out of line, so the normal move's path is short enough
-// to be inlined where moves are made.
+// to be inlined where moves are made. The caller has pushed the key and
+// passed the move to the other side.
 [[gnu::noinline]] void applySpecialMove(Board& board, Move move, UndoRecord& undo) {
-  const int side = !board.sideToMove;
-  const int opp = !side;
+  const int side = undo.state.sideToMove;
   const int from = moveFrom(move);
   const int to = moveTo(move);
 
   switch (moveKind(move)) {
     case MOVE_CASTLE: {
-      const int king = makePiece(KING, side);
-      const int rook = makePiece(ROOK, side);
       const CastleSquares c = castleSquares(board, side, move);
       moveCastlers(board, side, c.kingFrom, c.kingTo, c.rookFrom, c.rookTo);
+      moveTerms(board, makePiece(KING, side), c.kingFrom, c.kingTo);
+      moveTerms(board, makePiece(ROOK, side), c.rookFrom, c.rookTo);
       board.castled[side] = 1;
       board.castlingRights &= board.castleMask[c.kingFrom];
-      board.openingScore += PSQTopening[king][c.kingTo] - PSQTopening[king][c.kingFrom] +
-                            PSQTopening[rook][c.rookTo] - PSQTopening[rook][c.rookFrom];
-      board.endgameScore += PSQTendgame[king][c.kingTo] - PSQTendgame[king][c.kingFrom] +
-                            PSQTendgame[rook][c.rookTo] - PSQTendgame[rook][c.rookFrom];
-      board.positionHash ^= ZobristKeys[king][c.kingFrom] ^ ZobristKeys[king][c.kingTo] ^
-                            ZobristKeys[rook][c.rookFrom] ^ ZobristKeys[rook][c.rookTo];
-      board.pawnHash ^= PawnKeys[king][c.kingFrom] ^ PawnKeys[king][c.kingTo] ^ PawnKeys[rook][c.rookFrom] ^
-                        PawnKeys[rook][c.rookTo];
       board.enPassantSquare = -1;
       board.halfmoveClock = std::min(board.halfmoveClock + 1, HALFMOVE_CLOCK_CAP);
       break;
     }
     case MOVE_ENPASSANT: {
-      const int pawn = makePiece(PAWN, side);
-      const int oppPawn = makePiece(PAWN, opp);
-      const int capSq = board.enPassantSquare + 16 * side - 8;
+      const int oppPawn = makePiece(PAWN, !side);
+      const int capSq = undo.state.enPassantSquare + 16 * side - 8;
       moveEnPassantPawns(board, side, from, to, capSq, EMPTY);
+      moveTerms(board, makePiece(PAWN, side), from, to);
+      removeTerms(board, oppPawn, capSq);
       undo.capturedPiece = oppPawn;
-      board.openingScore += PSQTopening[pawn][to] - PSQTopening[pawn][from] - PSQTopening[oppPawn][capSq];
-      board.endgameScore += PSQTendgame[pawn][to] - PSQTendgame[pawn][from] - PSQTendgame[oppPawn][capSq];
-      board.positionHash ^= ZobristKeys[oppPawn][capSq] ^ ZobristKeys[pawn][from] ^ ZobristKeys[pawn][to];
-      board.pawnHash ^= PawnKeys[oppPawn][capSq] ^ PawnKeys[pawn][from] ^ PawnKeys[pawn][to];
       board.enPassantSquare = -1;
       board.pieceCount -= 1;
       board.halfmoveClock = 0;
@@ -112,17 +155,15 @@ struct CastleSquares {
     default: {  // MOVE_PROMOTION
       const int promotedType = promotionType(move);
       const int promoted = makePiece(promotedType, side);
-      const int pawn = board.mailbox[from];
       const int captured = board.mailbox[to];
       flipPromotionBits(board, side, from, to, promotedType, captured);
+      removeTerms(board, makePiece(PAWN, side), from);
+      removeTerms(board, captured, to);  // nothing for EMPTY
+      addTerms(board, promoted, to);
       undo.capturedPiece = captured;
       board.mailbox[to] = promoted;
       board.mailbox[from] = EMPTY;
       board.castlingRights &= board.castleMask[to];  // a capture of a castling rook
-      board.openingScore += PSQTopening[promoted][to] - PSQTopening[pawn][from] - PSQTopening[captured][to];
-      board.endgameScore += PSQTendgame[promoted][to] - PSQTendgame[pawn][from] - PSQTendgame[captured][to];
-      board.positionHash ^= ZobristKeys[pawn][from] ^ ZobristKeys[promoted][to] ^ ZobristKeys[captured][to];
-      board.pawnHash ^= PawnKeys[pawn][from] ^ PawnKeys[promoted][to] ^ PawnKeys[captured][to];
       board.enPassantSquare = -1;
       board.pieceCount -= captured != EMPTY;
       board.halfmoveClock = 0;
@@ -132,7 +173,7 @@ struct CastleSquares {
 }
 
 [[gnu::noinline]] void revertSpecialMove(Board& board, Move move, const UndoRecord& undo) {
-  const int side = undo.sideToMove;
+  const int side = undo.state.sideToMove;
   const int from = moveFrom(move);
   const int to = moveTo(move);
 
@@ -144,7 +185,8 @@ struct CastleSquares {
       break;
     }
     case MOVE_ENPASSANT:
-      moveEnPassantPawns(board, side, to, from, undo.enPassantSquare + 16 * side - 8, undo.capturedPiece);
+      moveEnPassantPawns(board, side, to, from, undo.state.enPassantSquare + 16 * side - 8,
+                         undo.capturedPiece);
       break;
     default:  // MOVE_PROMOTION
       flipPromotionBits(board, side, from, to, promotionType(move), undo.capturedPiece);
@@ -157,20 +199,16 @@ struct CastleSquares {
 }  // namespace
 
 void applyMove(Board& board, Move move, UndoRecord& undo) {
+  assert(undo.state == static_cast<const BoardState&>(board));
   assert(board.historyLength < KEY_HISTORY_SIZE);
 
-  const int side = board.sideToMove;
-  undo.sideToMove = side;
-  undo.castlingRights = board.castlingRights;
-  undo.openingScore = board.openingScore;
-  undo.endgameScore = board.endgameScore;
-  undo.enPassantSquare = board.enPassantSquare;
-  undo.pawnHash = board.pawnHash;
-  undo.positionHash = board.positionHash;
-  undo.pieceCount = board.pieceCount;
-  undo.halfmoveClock = board.halfmoveClock;
-
-  board.keyHistory[board.historyLength++] = board.positionHash;
+  // The side and the key history's place come from the record: what decides
+  // the addresses of a move's writes should not wait on the board's state,
+  // which the previous move's unmake has only just written back.
+  const BoardState& before = undo.state;
+  const int side = before.sideToMove;
+  board.keyHistory[before.historyLength] = before.positionHash;
+  board.historyLength = before.historyLength + 1;
   board.sideToMove = !side;
 
   if (moveKind(move) != MOVE_NORMAL) {
@@ -188,10 +226,7 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
   if (captured != EMPTY) {
     board.colourBitboards[pieceColour(captured)] ^= toBit;
     board.typeBitboards[pieceType(captured)] ^= toBit;
-    board.openingScore -= PSQTopening[captured][to];
-    board.endgameScore -= PSQTendgame[captured][to];
-    board.positionHash ^= ZobristKeys[captured][to];
-    board.pawnHash ^= PawnKeys[captured][to];
+    removeTerms(board, captured, to);
     board.pieceCount -= 1;
   }
   board.colourBitboards[side] ^= fromBit | toBit;
@@ -201,10 +236,7 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
   // Landing on a castling rook's square takes its right too: a rook captured
   // there must not let a later rook on the same square castle.
   board.castlingRights &= board.castleMask[from] & board.castleMask[to];
-  board.openingScore += PSQTopening[mover][to] - PSQTopening[mover][from];
-  board.endgameScore += PSQTendgame[mover][to] - PSQTendgame[mover][from];
-  board.positionHash ^= ZobristKeys[mover][from] ^ ZobristKeys[mover][to];
-  board.pawnHash ^= PawnKeys[mover][from] ^ PawnKeys[mover][to];
+  moveTerms(board, mover, from, to);
   // A pawn's move spans 7, 8, 9 or 16 squares either way; only 16 leaves 16 in the low five bits.
   const bool doubleStep = pieceType(mover) == PAWN && ((to - from) & 31) == 16;
   board.enPassantSquare = doubleStep ? (from + to) / 2 : -1;
@@ -218,9 +250,8 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
 // Debug builds check the board after each make and unmake; a check before
 // would only repeat the previous one.
 void revertMove(Board& board, Move move, const UndoRecord& undo) {
-  board.historyLength--;
   if (moveKind(move) == MOVE_NORMAL) {
-    const int side = undo.sideToMove;
+    const int side = undo.state.sideToMove;
     const int from = moveFrom(move);
     const int to = moveTo(move);
     const Bitboard fromBit = squareBit(from);
@@ -238,15 +269,7 @@ void revertMove(Board& board, Move move, const UndoRecord& undo) {
   } else {
     revertSpecialMove(board, move, undo);
   }
-  board.sideToMove = undo.sideToMove;
-  board.castlingRights = undo.castlingRights;
-  board.enPassantSquare = undo.enPassantSquare;
-  board.openingScore = undo.openingScore;
-  board.endgameScore = undo.endgameScore;
-  board.pawnHash = undo.pawnHash;
-  board.positionHash = undo.positionHash;
-  board.pieceCount = undo.pieceCount;
-  board.halfmoveClock = undo.halfmoveClock;
+  static_cast<BoardState&>(board) = undo.state;
   assert(boardIsConsistent(board));
 }
 
@@ -274,5 +297,5 @@ bool boardIsConsistent(const Board& board) {
     if (types[t] != board.typeBitboards[t]) return false;
   return positionHash == board.positionHash && pawnHash == board.pawnHash && opening == board.openingScore &&
          endgame == board.endgameScore && countSetBits(colours[0] | colours[1]) == board.pieceCount &&
-         board.historyLength >= 0 && board.historyLength <= KEY_HISTORY_SIZE;
+         board.historyLength <= KEY_HISTORY_SIZE;
 }

@@ -4,19 +4,19 @@
 
 #include "board.h"
 
+// What a position's moves are taken back to: its state, saved once for all of
+// them, and the piece the latest move took. A position's moves are made one
+// at a time, each taken back before the next, so one record serves them all.
 struct UndoRecord {
-  int capturedPiece;
-  int sideToMove;
-  int castlingRights;
-  int openingScore;
-  int endgameScore;
-  int enPassantSquare;
-  std::uint64_t pawnHash;
-  std::uint64_t positionHash;
-  int pieceCount;
-  int halfmoveClock;
+  BoardState state;
+  int capturedPiece;  // by the latest move: EMPTY for none; left as it was by a castle
 };
 
+// The record for the moves of board's position as it stands now.
+[[nodiscard]] inline UndoRecord recordState(const Board& board) { return {board, EMPTY}; }
+
+// undo is recordState of this very position (debug builds assert it); the
+// move leaves the board in another, which needs its own record for its moves.
 void applyMove(Board& board, Move move, UndoRecord& undo);
 void revertMove(Board& board, Move move, const UndoRecord& undo);
 

@@ -183,7 +183,7 @@ bool inCheck(const Board& board, int colour) {
 }
 
 bool isLegal(Board& board, Move move) {
-  UndoRecord undo;
+  UndoRecord undo = recordState(board);
   applyMove(board, move, undo);
   const bool legal = !inCheck(board, !board.sideToMove);
   revertMove(board, move, undo);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "level.h"
+#include "output.h"
 #include "rootsearch.h"
 #include "tablebase.h"
 #include "threads.h"
@@ -89,12 +90,25 @@ struct OptionSpec {
   return {};
 }
 
+// Analysis and play search alike, so there is nothing to change.
+[[nodiscard]] std::string applyAnalyseMode(const OptionValue&) { return {}; }
+
 #if !defined(__EMSCRIPTEN__)
+[[nodiscard]] std::string applyDebugLogFile(const OptionValue& value) {
+  // Said where the GUI looks, since the log that would have said it is not there.
+  if (const std::string problem = setDebugLog(value.text); !problem.empty())
+    writeLines("info string Debug Log File: " + problem + "; no log is kept\n");
+  return {};
+}
+
 [[nodiscard]] std::string applySyzygyPath(const OptionValue& value) {
   loadTablebases(value.text);
-  std::printf("info string Syzygy: %d tables (%d with DTZ), largest %d pieces\n", Tablebases.tables,
-              Tablebases.withDtz, Tablebases.largest);
-  std::fflush(stdout);
+  for (const std::string& refusal : Tablebases.refused)
+    writeLines("info string Syzygy: refused " + refusal + "\n");
+  char text[96];
+  std::snprintf(text, sizeof(text), "info string Syzygy: %d tables (%d with DTZ), largest %d pieces\n",
+                Tablebases.tables, Tablebases.withDtz, Tablebases.largest);
+  writeLines(text);
   return {};
 }
 
@@ -127,7 +141,11 @@ constexpr std::array OPTIONS {
       // The playing strength: off, full; on, the rating UCI_Elo names.
       OptionSpec{"UCI_LimitStrength", OptionType::Check, 0, 0, 1, "", applyLimitStrength},
       OptionSpec{"UCI_Elo", OptionType::Spin, DEFAULT_LEVEL_ELO, MIN_LEVEL_ELO, MAX_LEVEL_ELO, "", applyElo},
+      // GUIs set it for their analysis windows.
+      OptionSpec{"UCI_AnalyseMode", OptionType::Check, 0, 0, 1, "", applyAnalyseMode},
 #if !defined(__EMSCRIPTEN__)
+      // Every line in and out, with its time, appended to a file (the web build has no files).
+      OptionSpec{"Debug Log File", OptionType::String, 0, 0, 0, "", applyDebugLogFile},
       // The endgame tables, which the web build has not (their defaults are those of Tablebases).
       OptionSpec{"SyzygyPath", OptionType::String, 0, 0, 0, "", applySyzygyPath},
       OptionSpec{"SyzygyProbeDepth",   OptionType::Spin, 1, 1, TABLEBASE_MAX_PROBE_DEPTH, "",
@@ -179,26 +197,30 @@ constexpr std::array OPTIONS {
 
 }  // namespace
 
-void printOptions() {
+std::string optionLines() {
+  std::string lines;
+  char line[160];
   for (const OptionSpec& option : OPTIONS) {
     const std::string name(option.name);
     switch (option.type) {
       case OptionType::Spin:
-        std::printf("option name %s type spin default %lld min %lld max %lld\n", name.c_str(),
-                    option.defaultValue, option.min, option.max);
+        std::snprintf(line, sizeof(line), "option name %s type spin default %lld min %lld max %lld\n",
+                      name.c_str(), option.defaultValue, option.min, option.max);
         break;
       case OptionType::Check:
-        std::printf("option name %s type check default %s\n", name.c_str(),
-                    option.defaultValue != 0 ? "true" : "false");
+        std::snprintf(line, sizeof(line), "option name %s type check default %s\n", name.c_str(),
+                      option.defaultValue != 0 ? "true" : "false");
         break;
       case OptionType::Button:
-        std::printf("option name %s type button\n", name.c_str());
+        std::snprintf(line, sizeof(line), "option name %s type button\n", name.c_str());
         break;
       case OptionType::String:
-        std::printf("option name %s type string default <empty>\n", name.c_str());
+        std::snprintf(line, sizeof(line), "option name %s type string default <empty>\n", name.c_str());
         break;
     }
+    lines += line;
   }
+  return lines;
 }
 
 std::string setOption(std::string_view line) {

@@ -22,8 +22,8 @@ extern EngineOptions Options;
 
 inline constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 
-// The option lines of the uci reply.
-void printOptions();
+// The option lines of the uci reply, each ended by '\n'.
+[[nodiscard]] std::string optionLines();
 
 // Applies a "setoption name N [value V]" line. Returns an empty string, or
 // why it changed nothing (an unknown name, a bad value, a table that cannot

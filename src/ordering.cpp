@@ -1,7 +1,5 @@
 #include "ordering.h"
 
-#include <utility>
-
 #include "psqt.h"
 
 namespace {
@@ -12,8 +10,12 @@ constexpr int HISTORY_LIMIT = 16383;
 
 }  // namespace
 
-void updateKillers(SearchThread& thread, int height, Move move) {
-  auto& killers = thread.killers[height];
+void clearKillers(SearchThread& thread) {
+  for (SearchPly& ply : thread.stack) ply.killers = {0, 0};
+}
+
+void updateKillers(SearchPly& ss, Move move) {
+  auto& killers = ss.killers;
   if (move != killers[0]) {
     killers[1] = killers[0];
     killers[0] = move;
@@ -37,9 +39,9 @@ void updateHistory(SearchThread& thread, int best, int beta, Move bestMove, cons
   }
 }
 
-void evaluateMoves(const SearchThread& thread, const Board& board, int* values, const Move* moves, int size,
-                   int height, Move tableMove) {
-  const auto& killers = thread.killers[height];
+void evaluateMoves(const SearchThread& thread, const SearchPly& ss, const Board& board, int* values,
+                   const Move* moves, int size, Move tableMove) {
+  const auto& killers = ss.killers;
   for (int i = 0; i < size; i++) {
     const Move m = moves[i];
     const int from = moveFrom(m);
@@ -57,16 +59,5 @@ void evaluateMoves(const SearchThread& thread, const Board& board, int* values, 
     score += row[to] - row[from];
     score += thread.historyGood[m] * 512 / thread.historyTotal[m];
     values[i] = score;
-  }
-}
-
-void sortMoveList(RootMoveList& list) {
-  for (int i = list.first; i < list.size; i++) {
-    for (int j = i + 1; j < list.size; j++) {
-      if (list.values[j] > list.values[i]) {
-        std::swap(list.values[i], list.values[j]);
-        std::swap(list.moves[i], list.moves[j]);
-      }
-    }
   }
 }

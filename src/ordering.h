@@ -11,8 +11,8 @@
 #include "searchstate.h"
 
 // Scores each move for getNextMove; values are ordering scores, inside +-2^23.
-void evaluateMoves(const SearchThread& thread, const Board& board, int* values, const Move* moves, int size,
-                   int height, Move tableMove);
+void evaluateMoves(const SearchThread& thread, const SearchPly& ss, const Board& board, int* values,
+                   const Move* moves, int size, Move tableMove);
 
 // Takes the best-scored move out of the unsearched ones (those before size - index).
 [[nodiscard]] inline Move getNextMove(Move* moves, int* values, int index, int size) {
@@ -33,11 +33,10 @@ void evaluateMoves(const SearchThread& thread, const Board& board, int* values, 
   return move;
 }
 
-// Best value first, among the root's moves from list.first on.
-void sortMoveList(RootMoveList& list);
-
-// A quiet move that cut off at height becomes its first killer.
-void updateKillers(SearchThread& thread, int height, Move move);
+// Forgets the killers of every ply, as a fresh engine has none.
+void clearKillers(SearchThread& thread);
+// A quiet move that cut off at ply ss becomes its first killer.
+void updateKillers(SearchPly& ss, Move move);
 // Counts a node's searched moves, and its best move as good when it cut off.
 void updateHistory(SearchThread& thread, int best, int beta, Move bestMove, const Move* searchedMoves,
                    int searched);

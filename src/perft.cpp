@@ -178,7 +178,7 @@ std::uint64_t perft(Board& board, int depth) {
   int count = 0;
   genAllMoves(board, moves, count);
   std::uint64_t nodes = 0;
-  UndoRecord undo;
+  UndoRecord undo = recordState(board);
   const Bitboard exposing = exposingSquares(board, board.sideToMove);
   for (int i = count - 1; i >= 0; i--) {
     applyMove(board, moves[i], undo);

@@ -67,7 +67,7 @@ std::string playMoveList(Board& board, std::string_view line) {
 
     const Move move = findMove(board, token);
     if (move == 0) return "no legal move '" + std::string(token) + "' in this position";
-    UndoRecord undo;
+    UndoRecord undo = recordState(board);
     applyMove(board, move, undo);
     if (inCheck(board, !board.sideToMove))
       return "illegal move '" + std::string(token) + "': it leaves the king in check";
@@ -91,15 +91,23 @@ Move findMove(const Board& board, std::string_view token) {
   return 0;
 }
 
+std::string_view positionFen(std::string_view line) {
+  const std::size_t fenAt = line.find("fen");
+  if (fenAt == std::string_view::npos || fenAt + 4 >= line.size()) return {};
+  std::string_view fen = line.substr(fenAt + 4);
+  // A FEN without its last fields may run straight into the move list.
+  if (const std::size_t movesAt = fen.find("moves"); movesAt != std::string_view::npos)
+    fen = fen.substr(0, movesAt);
+  while (!fen.empty() && fen.back() == ' ') fen.remove_suffix(1);
+  return fen;
+}
+
 std::string setupPosition(Board& board, std::string_view rawLine, bool chess960) {
   const std::string line = normalizeWhitespace(rawLine);
   if (const std::size_t fenAt = line.find("fen"); fenAt != std::string_view::npos) {
     if (fenAt + 4 >= line.size()) return "no FEN after 'fen'";
-    std::string_view fen = std::string_view(line).substr(fenAt + 4);
-    // A FEN without its last fields may run straight into the move list.
-    if (const std::size_t movesAt = fen.find("moves"); movesAt != std::string_view::npos)
-      fen = fen.substr(0, movesAt);
-    if (const char* problem = setupFromFen(board, fen)) return std::string("unusable position: ") + problem;
+    if (const char* problem = setupFromFen(board, positionFen(line)))
+      return std::string("unusable position: ") + problem;
   } else if (line.find("startpos") != std::string::npos) {
     initializeBoard(board, START_FEN);
   } else {

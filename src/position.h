@@ -18,6 +18,10 @@
 // The generated move whose text is token, or 0. Pseudo-legal: the caller tests legality.
 [[nodiscard]] Move findMove(const Board& board, std::string_view token);
 
+// The FEN text of a "position ... fen FEN [moves ...]" line, as normalizeWhitespace
+// leaves it, without the blank before its move list; empty when there is none.
+[[nodiscard]] std::string_view positionFen(std::string_view line);
+
 // Sets up the position of a "position ..." line and plays its move list; with
 // chess960 the game is a Chess960 one whatever the position (its castles are
 // read and written as the king taking its rook). Returns an empty string on

@@ -61,7 +61,7 @@ static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
 
 // The side to move passes, and the other side's reduced search says whether
 // the position is still good enough to cut.
-[[nodiscard]] int nullMoveValue(SearchThread& thread, Board& board, int beta, int depth, int height) {
+[[nodiscard]] int nullMoveValue(SearchThread& thread, Board& board, int beta, int depth, SearchPly* ss) {
   const int n = board.historyLength;
   assert(n < KEY_HISTORY_SIZE);
   // Passing is no capture or pawn move: the clock runs on as for any quiet move.
@@ -70,7 +70,8 @@ static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
   board.keyHistory[n] = NULL_MOVE_MARKER;
   board.historyLength++;
   board.halfmoveClock = std::min(clock + 1, HALFMOVE_CLOCK_CAP);
-  const int v = -alphaBetaSearch(thread, board, -beta, 1 - beta, depth - 4, height + 1, CUTNODE);
+  ss->currentMove = 0;
+  const int v = -alphaBetaSearch(thread, board, -beta, 1 - beta, depth - 4, ss + 1, CUTNODE);
   board.halfmoveClock = clock;
   board.historyLength--;
   board.sideToMove = !board.sideToMove;
@@ -80,11 +81,11 @@ static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
 // A PV node without a table move first searches two plies shallower, for the
 // move the table then holds.
 [[nodiscard]] Move shallowSearchMove(SearchThread& thread, Board& board, int alpha, int beta, int depth,
-                                     int height) {
-  const int v = alphaBetaSearch(thread, board, alpha, beta, depth - 2, height, PVNODE);
-  if (v <= alpha) (void)alphaBetaSearch(thread, board, -MATE_SCORE, beta, depth - 2, height, PVNODE);
+                                     SearchPly* ss) {
+  const int v = alphaBetaSearch(thread, board, alpha, beta, depth - 2, ss, PVNODE);
+  if (v <= alpha) (void)alphaBetaSearch(thread, board, -MATE_SCORE, beta, depth - 2, ss, PVNODE);
   const TranspositionEntry* entry = getTranspositionEntry(Table, board.positionHash, board.sideToMove);
-  thread.pv.length[height] = 0;  // the node's own moves make its line
+  ss->pv.length = 0;  // the node's own moves make its line
   return entry != nullptr ? entry->bestMove : 0;
 }
 
@@ -114,7 +115,8 @@ int canDoNull(const Board& board) {
 
 // ---- alpha-beta and quiescence ----------------------------------------------
 
-int quiescenceSearch(SearchThread& thread, Board& board, int alpha, int beta, int height) {
+int quiescenceSearch(SearchThread& thread, Board& board, int alpha, int beta, SearchPly* ss) {
+  const int height = ss->ply;
   thread.selDepth = std::max(thread.selDepth, height);
   if (height >= MAX_PLY) return evaluateBoard(board, thread.pawnTable);
   thread.nodes++;
@@ -137,9 +139,9 @@ int quiescenceSearch(SearchThread& thread, Board& board, int alpha, int beta, in
   int count = 0;
   genAllNonQuiet(board, moves, count);
   if (count == 0) return eval;
-  evaluateMoves(thread, board, values, moves, count, height, 0);
+  evaluateMoves(thread, *ss, board, values, moves, count, 0);
 
-  UndoRecord undo;
+  UndoRecord undo = recordState(board);
   for (int i = 0; i < count; i++) {
     const Move m = getNextMove(moves, values, i, count);
     int gain = eval + 55 + PieceValues[pieceType(board.mailbox[moveTo(m)])];
@@ -152,7 +154,8 @@ int quiescenceSearch(SearchThread& thread, Board& board, int alpha, int beta, in
       revertMove(board, m, undo);
       continue;
     }
-    const int v = -quiescenceSearch(thread, board, -beta, -alpha, height + 1);
+    ss->currentMove = m;
+    const int v = -quiescenceSearch(thread, board, -beta, -alpha, ss + 1);
     revertMove(board, m, undo);
     if (v > best) {
       best = v;
@@ -163,9 +166,10 @@ int quiescenceSearch(SearchThread& thread, Board& board, int alpha, int beta, in
   return best;
 }
 
-int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int depth, int height,
+int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int depth, SearchPly* ss,
                     int nodeType) {
-  thread.pv.length[height] = 0;
+  const int height = ss->ply;
+  ss->pv.length = 0;
   thread.selDepth = std::max(thread.selDepth, height);
   if (timeIsUp(thread)) {
     // Every line cut short counts as lost for the side to move at the root.
@@ -181,11 +185,11 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   }
   bool checked = false;
   bool extendedAtHorizon = false;
-  // Killer rows end at the last height; a line of checks that long is cut
-  // off like the horizon (quiescence only evaluates there).
-  if (height >= MAX_PLY) return quiescenceSearch(thread, board, alpha, beta, height);
+  // The stack ends at the last height; a line of checks that long is cut off
+  // like the horizon (quiescence only evaluates there).
+  if (height >= MAX_PLY) return quiescenceSearch(thread, board, alpha, beta, ss);
   if (depth <= 0) {
-    if (!inCheck(board, side)) return quiescenceSearch(thread, board, alpha, beta, height);
+    if (!inCheck(board, side)) return quiescenceSearch(thread, board, alpha, beta, ss);
     depth += 1;
     checked = true;
     extendedAtHorizon = true;
@@ -213,6 +217,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   int staticEval = 0;
   if (nodeType != PVNODE) {
     staticEval = evaluateBoard(board, thread.pawnTable);
+    ss->staticEval = staticEval;
     if (depth <= 3 && !checked) {
       const int v = staticEval - 115 * depth;
       if (v > beta) return v;
@@ -222,20 +227,20 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   const int n = board.historyLength;
   if (depth > 1 && nodeType != PVNODE && !checked && canDoNull(board) &&
       !(n > 0 && board.keyHistory[n - 1] == NULL_MOVE_MARKER) && staticEval >= beta) {
-    const int v = nullMoveValue(thread, board, beta, depth, height);
+    const int v = nullMoveValue(thread, board, beta, depth, ss);
     // A mate found after passing proves none for the side that must move.
     if (v >= beta) return v >= TB_WIN_BOUND ? beta : v;
   }
 
   if (depth > 2 && tableMove == 0 && nodeType == PVNODE) {
-    tableMove = shallowSearchMove(thread, board, alpha, beta, depth, height);
+    tableMove = shallowSearchMove(thread, board, alpha, beta, depth, ss);
   }
 
   Move moves[MAX_MOVES];
   int values[MAX_MOVES];
   int count = 0;
   genAllMoves(board, moves, count);
-  evaluateMoves(thread, board, values, moves, count, height, tableMove);
+  evaluateMoves(thread, *ss, board, values, moves, count, tableMove);
 
   if (checked && !extendedAtHorizon && (nodeType == PVNODE || depth <= 6)) depth++;
 
@@ -247,7 +252,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   const bool futilityAllowed = depth <= 8 && !checked;
   const bool reductionsAllowed = !checked && nodeType != PVNODE;
   Move searchedMoves[MAX_MOVES];
-  UndoRecord undo;
+  UndoRecord undo = recordState(board);
   // A searched position has its king (setup refuses one without).
   const Bitboard exposing =
       checked
@@ -271,6 +276,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
       continue;
     }
     searchedMoves[searched++] = m;
+    ss->currentMove = m;
 
     int newDepth = depth - 1;
     if (searched > 4 && depth > 2 && reductionsAllowed && normal && undo.capturedPiece == EMPTY &&
@@ -280,13 +286,13 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
 
     int v;
     if (searched == 1 || nodeType != PVNODE) {
-      v = -alphaBetaSearch(thread, board, -beta, -a, newDepth, height + 1, nodeType);
+      v = -alphaBetaSearch(thread, board, -beta, -a, newDepth, ss + 1, nodeType);
       if (v > a && newDepth != depth - 1) {
-        v = -alphaBetaSearch(thread, board, -beta, -a, depth - 1, height + 1, nodeType);
+        v = -alphaBetaSearch(thread, board, -beta, -a, depth - 1, ss + 1, nodeType);
       }
     } else {
-      v = -alphaBetaSearch(thread, board, -a - 1, -a, newDepth, height + 1, CUTNODE);
-      if (v > a) v = -alphaBetaSearch(thread, board, -beta, -a, depth - 1, height + 1, PVNODE);
+      v = -alphaBetaSearch(thread, board, -a - 1, -a, newDepth, ss + 1, CUTNODE);
+      if (v > a) v = -alphaBetaSearch(thread, board, -beta, -a, depth - 1, ss + 1, PVNODE);
     }
     revertMove(board, m, undo);
 
@@ -295,11 +301,11 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
       bestMove = m;
       if (v > a) {
         a = v;
-        if (nodeType == PVNODE) updatePv(thread.pv, height, m);
+        if (nodeType == PVNODE) updatePv(ss, m);
       }
     }
     if (a >= beta) {
-      if (normal && undo.capturedPiece == EMPTY) updateKillers(thread, height, m);
+      if (normal && undo.capturedPiece == EMPTY) updateKillers(*ss, m);
       break;
     }
   }

@@ -52,40 +52,79 @@ struct SearchRequest {
   bool progress = false;  // a protocol search: progress lines after its first second
 };
 
-// Each line's root move comes before the moves a later line searches.
-struct RootMoveList {
-  std::array<Move, MAX_MOVES> moves;
-  std::array<int, MAX_MOVES> values;
-  Move bestMove;
-  int size;
-  int first = 0;  // the root search takes the moves from here on
-};
-
 inline constexpr int MAX_SEARCH_LINES = 256;
 
-// One line of a finished iteration: its score, from the side to move's view,
-// and its moves from the root (none when the root has no legal move).
-struct SearchLine {
-  int score = 0;        // as printed: a mate or stalemate at the root, or the endgame tables' result
-  int searchScore = 0;  // the search's own, which centres the next iteration's window
+// A principal variation: the moves the search expects from a node on.
+struct PvLine {
   int length = 0;
   std::array<Move, MAX_PLY + 1> moves{};
 };
 
-// The lines of an iteration, best first: lineCount of them, searched to depth
-// (0 before the first iteration has finished).
-struct SearchResult {
-  int depth = 0;
-  int lineCount = 0;
-  std::array<SearchLine, MAX_SEARCH_LINES> lines{};
+// A root move and what the search found of it. The list a search thread
+// keeps (SearchRoot) holds the generated moves, the illegal ones never
+// searched but keeping their place in the list's order (see sortRootMoves).
+struct RootMove {
+  Move move = 0;
+  bool legal = true;
+  // The last pass over the root that searched it: a score that rose above the
+  // pass's alpha (no higher than its beta), or a fail low, and the nodes it
+  // took, which order the fails low among themselves.
+  int score = 0;
+  bool failedLow = false;
+  std::int64_t nodes = 0;
+  // The line it is in the last finished iteration (-1: none), that line's
+  // search score (which centres the window of that line in the next
+  // iteration), the seldepth when it was found, and its moves.
+  int line = -1;
+  int previousScore = 0;
+  int selDepth = 0;
+  PvLine pv;
+  // The same as the running iteration finds it, kept here until the
+  // iteration finishes: one cut short leaves the last finished one standing.
+  int foundScore = 0;
+  int foundSelDepth = 0;
+  PvLine foundPv;
 };
 
-// The line each PV node found, by height: a node's row is its best move and
-// then the row its child left, so the root's row is the principal variation.
-struct PrincipalVariation {
-  std::array<std::array<Move, MAX_PLY + 1>, MAX_PLY + 1> moves;
-  std::array<int, MAX_PLY + 2> length;
+// What the endgame tables say of the root, after rankRootMoves.
+struct TablebaseRoot {
+  bool ranked = false;  // the tables cover the root and ranked its moves
+  int score = 0;        // their result for the side to move, on the search's scale
 };
+
+// A search thread's root: its moves, the lines each iteration finds, what
+// the tables say, and the depth of the last finished iteration (0: none). The
+// main thread sets it up from the legal moves, searchmoves and the tables'
+// choice; every helper searches a copy of it.
+struct SearchRoot {
+  std::array<RootMove, MAX_MOVES> moves{};
+  int moveCount = 0;
+  int lineCount = 1;
+  TablebaseRoot tables;
+  int depth = 0;
+  Move bestMove = 0;    // the best of the last pass over the moves, 0 before one found any
+  int noMoveScore = 0;  // a root without a legal move: mated, or stalemate
+};
+
+// What the search keeps for one ply of the path it is on, the root's at
+// stack[0]: each node works on its own and hands its child the next. The
+// killers stay from one search to the next; the rest is the node's while it
+// searches.
+struct SearchPly {
+  int ply = 0;           // the distance from the root
+  Move currentMove = 0;  // the move being searched from here
+  int staticEval = 0;    // the node's own evaluation, where it made one
+  std::array<Move, 2> killers{};
+  PvLine pv;  // the line a PV node found: its best move, then its child's line
+};
+
+// A stack whose plies know their distance from the root.
+inline constexpr int SEARCH_STACK_SIZE = MAX_PLY + 2;
+[[nodiscard]] constexpr std::array<SearchPly, SEARCH_STACK_SIZE> emptySearchStack() {
+  std::array<SearchPly, SEARCH_STACK_SIZE> stack{};
+  for (int i = 0; i < SEARCH_STACK_SIZE; i++) stack[i].ply = i;
+  return stack;
+}
 
 // The clock's readings of a timed search (see clockHasRunOut).
 struct ClockWatch {
@@ -102,6 +141,7 @@ struct StopState {
   bool armed = false;          // the first iteration is never cut
   bool stopRequested = false;  // stop, quit, or the input's end for a search without a limit
   bool inputEnded = false;
+  bool overtaken = false;  // cut because a helper finished the iteration first
 };
 
 // The progress lines of a long search (see checkProgress): only the main
@@ -109,7 +149,7 @@ struct StopState {
 struct ProgressState {
   bool on = false;
   int untilCheck = 0;   // stop tests until the next look at the clock
-  int depth = 0;        // the iteration being searched
+  int depth = 0;        // the iteration being searched (the stop test reads it too)
   double lastLine = 0;  // when the last line with the counts came
 };
 
@@ -126,14 +166,18 @@ struct SearchThread {
   StopState stop;
   ClockWatch watch;
   ProgressState progress;
-  std::array<std::array<Move, 2>, MAX_PLY> killers{};
   std::array<int, 65536> historyGood{};   // by move word: cut-offs
   std::array<int, 65536> historyTotal{};  // by move word: times searched
   PawnTable pawnTable{};
-  PrincipalVariation pv{};
+  std::array<SearchPly, SEARCH_STACK_SIZE> stack = emptySearchStack();
+  SearchRoot root;
   // Set on a helper thread only: the main thread raises it to end the
   // helpers' search, and reads the helper's counts as it goes.
   const std::atomic<bool>* abort = nullptr;
+  // Set on the main thread while it has helpers: the deepest iteration one of
+  // them has finished. When it is the one the main thread is searching, the
+  // main thread's stop test cuts its own short, to take the helper's lines.
+  const std::atomic<int>* helpersDepth = nullptr;
   std::atomic<std::int64_t> publishedNodes{0};
   std::atomic<std::uint64_t> publishedFills{0};
   std::atomic<std::int64_t> publishedTbHits{0};

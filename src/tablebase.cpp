@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "transposition.h"
@@ -20,7 +17,7 @@ TablebaseSettings Tablebases;
 
 void loadTablebases(std::string_view) {}
 
-TablebaseRoot rankRootMoves(SearchThread&, const Board&, RootMoveList&) { return {}; }
+TablebaseRoot rankRootMoves(SearchThread&, const Board&, SearchRoot&) { return {}; }
 
 bool probeTablebase(SearchThread&, const Board&, int, int&, int&) { return false; }
 
@@ -39,8 +36,6 @@ constexpr char PATH_SEPARATOR = ';';
 constexpr char PATH_SEPARATOR = ':';
 #endif
 
-// Fathom opens tables of 6 and 7 pieces only where the address space holds them.
-constexpr int OPENED_PIECES = sizeof(void*) >= 8 ? 7 : 5;
 // Its root ranking: a move ranked from this up wins, down from minus this loses.
 constexpr int RANK_BOUND_RULE50 = 900;
 constexpr int RANK_BOUND_NO_RULE50 = 1;
@@ -78,55 +73,6 @@ struct FathomPosition {
   return folders;
 }
 
-// Fathom's test of a table file: the first folder where it opens has it,
-// with the size of a whole table.
-[[nodiscard]] bool tableFileFound(const std::vector<std::string>& folders, const std::string& file) {
-  for (const std::string& folder : folders) {
-    const std::string name = folder + "/" + file;
-    std::FILE* handle = std::fopen(name.c_str(), "rb");
-    if (handle == nullptr) continue;
-    std::fclose(handle);
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(name, error);
-    return !error && (size & 63) == 16;
-  }
-  return false;
-}
-
-// The names of the tables Fathom opens, as it makes them: each side's pieces
-// from the queen down, the side with more pieces first (of two sides with as
-// many, the one whose pieces come first in that order).
-void addTableNames(std::vector<std::string>& names) {
-  constexpr std::string_view ORDER = "QRBNP";
-  // Every set of pieces up to four, in that order.
-  std::vector<std::string> sets = {""};
-  for (std::size_t first = 0; first < sets.size(); first++) {
-    const std::string set = sets[first];
-    if (set.size() >= static_cast<std::size_t>(OPENED_PIECES) - 2) continue;
-    const std::size_t from = set.empty() ? 0 : ORDER.find(set.back());
-    for (std::size_t piece = from; piece < ORDER.size(); piece++) sets.push_back(set + ORDER[piece]);
-  }
-  for (const std::string& strong : sets) {
-    for (const std::string& weak : sets) {
-      if (strong.empty() || strong.size() + weak.size() + 2 > static_cast<std::size_t>(OPENED_PIECES))
-        continue;
-      if (strong.size() < weak.size()) continue;
-      // Sets of one size were added in their order, so comparing their letters' places does.
-      if (strong.size() == weak.size()) {
-        bool later = false;
-        for (std::size_t i = 0; i < strong.size() && !later; i++) {
-          if (strong[i] != weak[i]) {
-            later = ORDER.find(strong[i]) > ORDER.find(weak[i]);
-            break;
-          }
-        }
-        if (later) continue;
-      }
-      names.push_back("K" + strong + "vK" + weak);
-    }
-  }
-}
-
 // Whether the game has come back to a position since its last capture or
 // pawn move (the root's included).
 [[nodiscard]] bool repeatedSinceReset(const Board& board) {
@@ -150,6 +96,10 @@ void addTableNames(std::vector<std::string>& names) {
          PROMOTED[promotes] == promoted;
 }
 
+void noteRefusal(const char* file, const char* reason) {
+  Tablebases.refused.push_back(std::string(file) + ": " + reason);
+}
+
 // About 100 KB, for the main search thread's ranking alone.
 TbRootMoves Ranking;
 
@@ -163,28 +113,24 @@ void loadTablebases(std::string_view path) {
   std::string joined;
   for (const std::string& folder : folders)
     joined += (joined.empty() ? "" : std::string(1, PATH_SEPARATOR)) + folder;
-  // Closes the old set first; "" and "<empty>" open nothing.
+  // Closes the old set first; "" and "<empty>" open nothing. Every file it
+  // finds is checked here, and each one it refuses is named with its reason.
+  Tablebases.refused.clear();
+  tb_set_refusal_handler(noteRefusal);
   (void)tb_init(joined.c_str());
+  tb_set_refusal_handler(nullptr);
   Tablebases.largest = static_cast<int>(TB_LARGEST);
-  Tablebases.tables = 0;
-  Tablebases.withDtz = 0;
-  if (Tablebases.largest == 0) return;
-  std::vector<std::string> names;
-  addTableNames(names);
-  for (const std::string& name : names) {
-    if (!tableFileFound(folders, name + ".rtbw")) continue;
-    Tablebases.tables++;
-    if (tableFileFound(folders, name + ".rtbz")) Tablebases.withDtz++;
-  }
+  Tablebases.tables = static_cast<int>(tb_num_wdl());
+  Tablebases.withDtz = static_cast<int>(tb_num_dtz());
 }
 
-TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, RootMoveList& list) {
-  TablebaseRoot root;
+TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, SearchRoot& root) {
+  TablebaseRoot ranking;
   if (Tablebases.largest == 0 || board.pieceCount > Tablebases.largest || board.castlingRights != 0 ||
-      list.size <= 0)
-    return root;
+      root.moveCount <= 0)
+    return ranking;
   const FathomPosition p = fathomPosition(board);
-  const auto clock = static_cast<unsigned>(std::min(board.halfmoveClock, RANKING_CLOCK_CAP));
+  const auto clock = static_cast<unsigned>(std::min<int>(board.halfmoveClock, RANKING_CLOCK_CAP));
   const bool rule50 = Tablebases.useRule50;
   int ranked =
       tb_probe_root_dtz(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns, clock, 0,
@@ -194,34 +140,34 @@ TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, RootMoveLi
     ranked = tb_probe_root_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns,
                                clock, 0, p.enPassant, p.whiteToMove, rule50, &Ranking);
   }
-  if (ranked == 0 || Ranking.size == 0 || Ranking.size > TB_MAX_MOVES) return root;
+  if (ranked == 0 || Ranking.size == 0 || Ranking.size > TB_MAX_MOVES) return ranking;
   thread.tbHits += Ranking.size;
 
   // The list's legal moves with their ranks; a move the ranking lacks is illegal.
   std::array<int, MAX_MOVES> ranks{};
   int legal = 0;
-  for (int i = 0; i < list.size; i++) {
+  for (int i = 0; i < root.moveCount; i++) {
     for (unsigned k = 0; k < Ranking.size; k++) {
-      if (!sameMove(list.moves[i], Ranking.moves[k].move)) continue;
-      list.moves[legal] = list.moves[i];
+      if (!sameMove(root.moves[i].move, Ranking.moves[k].move)) continue;
+      root.moves[legal] = root.moves[i];
       ranks[legal] = Ranking.moves[k].tbRank;
       legal++;
       break;
     }
   }
-  if (legal == 0) return root;
+  if (legal == 0) return ranking;
   const int best = *std::max_element(ranks.begin(), ranks.begin() + legal);
   const int bound = rule50 ? RANK_BOUND_RULE50 : RANK_BOUND_NO_RULE50;
   int kept = 0;
   for (int i = 0; i < legal; i++) {
     // When every move loses, the search chooses how to resist among them all.
-    if (ranks[i] == best || best <= -bound) list.moves[kept++] = list.moves[i];
+    if (ranks[i] == best || best <= -bound) root.moves[kept++] = root.moves[i];
   }
-  list.size = kept;
-  root.ranked = true;
+  root.moveCount = kept;
+  ranking.ranked = true;
   // A win or loss beyond the rule's reach (with the rule on) is a draw.
-  root.score = best >= bound ? TB_WIN_SCORE : best <= -bound ? -TB_WIN_SCORE : DRAW_SCORE;
-  return root;
+  ranking.score = best >= bound ? TB_WIN_SCORE : best <= -bound ? -TB_WIN_SCORE : DRAW_SCORE;
+  return ranking;
 }
 
 bool probeTablebase(SearchThread& thread, const Board& board, int height, int& value, int& kind) {

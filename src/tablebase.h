@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board.h"
 #include "searchstate.h"
@@ -24,13 +25,15 @@ struct TablebaseSettings {
   int probeDepth = 1;                     // the least remaining depth at which the search probes
   int probeLimit = TABLEBASE_MAX_PIECES;  // the most pieces the search probes
   bool useRule50 = true;                  // a win beyond the fifty-move rule is a draw
+  std::vector<std::string> refused;       // the files the last load refused: "path: why"
 };
 
 extern TablebaseSettings Tablebases;
 
 // Closes the tables loaded before and opens those found in path: folders
 // separated by ':' (';' on Windows); "" and "<empty>" load none. A missing or
-// unreadable folder adds none.
+// unreadable folder adds none. Every file found is checked before it is
+// used; those that fail are left out and named in Tablebases.refused.
 void loadTablebases(std::string_view path);
 
 // The most pieces a position in the search may have to be probed (0: none).
@@ -38,18 +41,13 @@ void loadTablebases(std::string_view path);
   return Tablebases.largest < Tablebases.probeLimit ? Tablebases.largest : Tablebases.probeLimit;
 }
 
-// What the tables say of the root, after rankRootMoves.
-struct TablebaseRoot {
-  bool ranked = false;  // the tables cover the root and ranked its moves
-  int score = 0;        // their result for the side to move, on the search's scale
-};
-
 // When the tables cover the root (no more pieces than the largest table, no
-// castling rights), keeps in list only the moves that keep the best result
-// the tables give (all of them when every move loses), ranked by the
+// castling rights), keeps among root's moves only those that keep the best
+// result the tables give (all of them when every move loses), ranked by the
 // distance-to-zero tables where they are loaded, else by win/draw/loss. Not
-// safe beside another call: the main search thread's alone. // Its probes count in thread.tbHits.
-[[nodiscard]] TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, RootMoveList& list);
+// safe beside another call: the main search thread's alone. Its probes count
+// in thread.tbHits.
+[[nodiscard]] TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, SearchRoot& root);
 
 // The win/draw/loss probe of a position right after a capture or pawn move
 // (its clock 0, no castling rights): true with the result as a value at

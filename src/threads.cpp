@@ -1,11 +1,14 @@
 #include "threads.h"
 
+#include <cassert>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "ordering.h"
 
 namespace {
 
@@ -96,12 +99,13 @@ bool setSearchThreadCount(int count) {
   return true;
 }
 
-void startHelpers(const SearchRequest& request, HelperSearch search) {
+void startHelpers(const SearchRequest& request, const SearchRoot& root, HelperSearch search) {
   if (Pool.helpers.empty()) return;
   {
     const std::lock_guard lock(Pool.mutex);
     for (const auto& helper : Pool.helpers) {
       helper->request = request;
+      helper->state.root = root;
       // Here, not in the helper: the first info line may come before it starts.
       helper->state.publishedNodes.store(0, std::memory_order_relaxed);
       helper->state.publishedFills.store(0, std::memory_order_relaxed);
@@ -142,6 +146,11 @@ std::int64_t helperTbHits() {
   return hits;
 }
 
+const SearchThread& helperThread(int id) {
+  assert(id >= 1 && id < searchThreadCount());
+  return Pool.helpers[static_cast<std::size_t>(id - 1)]->state;
+}
+
 void clearHelperMemory() {
-  for (const auto& helper : Pool.helpers) helper->state.killers = {};
+  for (const auto& helper : Pool.helpers) clearKillers(helper->state);
 }

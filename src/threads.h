@@ -17,8 +17,9 @@ inline constexpr int MAX_SEARCH_THREADS = 1;
 inline constexpr int MAX_SEARCH_THREADS = 256;
 #endif
 
-// What a helper runs for one search: its own thread record, its own copy of
-// the request, and its number (1 and up; the main thread is 0).
+// What a helper runs for one search: its own thread record (with its copy of
+// the root), its own copy of the request, and its number (1 and up; the main
+// thread is 0).
 using HelperSearch = void (*)(SearchThread& thread, SearchRequest& request, int id);
 
 // The main thread and its helpers.
@@ -28,8 +29,8 @@ using HelperSearch = void (*)(SearchThread& thread, SearchRequest& request, int 
 // what could be started).
 [[nodiscard]] bool setSearchThreadCount(int count);
 
-// Hands every helper a copy of request and wakes it to run search.
-void startHelpers(const SearchRequest& request, HelperSearch search);
+// Hands every helper a copy of request and root and wakes it to run search.
+void startHelpers(const SearchRequest& request, const SearchRoot& root, HelperSearch search);
 // Raises the helpers' abort flag and returns once every helper has finished
 // the search startHelpers gave it.
 void stopHelpers();
@@ -39,6 +40,10 @@ void stopHelpers();
 [[nodiscard]] std::int64_t helperNodes();
 [[nodiscard]] std::uint64_t helperFills();
 [[nodiscard]] std::int64_t helperTbHits();
+
+// Helper id's record (1 .. searchThreadCount() - 1), to be read between
+// searches: what its last search left.
+[[nodiscard]] const SearchThread& helperThread(int id);
 
 // Forgets what the helpers' earlier searches left them (their killers).
 void clearHelperMemory();

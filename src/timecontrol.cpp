@@ -1,7 +1,8 @@
 #include "timecontrol.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "output.h"
 
 namespace {
 
@@ -17,8 +18,9 @@ constexpr double CLOCK_SAFETY_MARGIN_MS = 25.0;
 void refreshWatching(SearchThread& thread) {
   const SearchRequest& request = *thread.request;
   StopState& stop = thread.stop;
-  stop.watching = stop.armed && (stop.stopRequested || request.nodeLimit != 0 ||
-                                 (request.timed && !request.pondering) || thread.abort != nullptr);
+  stop.watching =
+      stop.armed && (stop.stopRequested || request.nodeLimit != 0 || (request.timed && !request.pondering) ||
+                     thread.abort != nullptr || thread.helpersDepth != nullptr);
 }
 
 }  // namespace
@@ -67,8 +69,7 @@ void hearInput(SearchThread& thread) {
   SearchRequest& request = *thread.request;
   StopState& stop = thread.stop;
   const SearchSignals signals = takeSearchSignals();
-  for (int i = 0; i < signals.readyRequests; i++) std::printf("readyok\n");
-  if (signals.readyRequests > 0) std::fflush(stdout);
+  for (int i = 0; i < signals.readyRequests; i++) writeLines("readyok\n");
   if (signals.ponderhit && request.pondering) {
     // The clock this go was given starts now; the elapsed time still counts from the go.
     const double start = request.startTime;

@@ -67,8 +67,9 @@ inline int UntilPagePoll = PAGE_POLL_INTERVAL;
 [[nodiscard]] bool pageAskedToStop();
 #endif
 
-// The stop test of every node: an input line, the node count and the clock;
-// and, every so many tests, the progress line.
+// The stop test of every node: an input line, the node count and the clock,
+// and on the main thread a helper that has finished the iteration it is
+// searching; and, every so many tests, the progress line.
 [[nodiscard]] inline bool timeIsUp(SearchThread& thread) {
   StopState& stop = thread.stop;
   if (stop.cut) return true;
@@ -96,5 +97,9 @@ inline int UntilPagePoll = PAGE_POLL_INTERVAL;
   const SearchRequest& request = *thread.request;
   stop.cut = stop.stopRequested || (request.nodeLimit != 0 && thread.nodes >= request.nodeLimit) ||
              (request.timed && !request.pondering && clockHasRunOut(thread));
+  if (!stop.cut && thread.helpersDepth != nullptr) {
+    stop.overtaken = thread.helpersDepth->load(std::memory_order_relaxed) == thread.progress.depth;
+    stop.cut = stop.overtaken;
+  }
   return stop.cut;
 }

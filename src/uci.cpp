@@ -9,6 +9,7 @@
 #include "input.h"
 #include "level.h"
 #include "options.h"
+#include "output.h"
 #include "position.h"
 #include "threads.h"
 #include "transposition.h"
@@ -26,10 +27,21 @@ namespace {
 // as a table that cannot be had at start-up once meant.
 [[nodiscard]] bool tableReady() {
   const std::string problem = makeTableIfNeeded();
-  if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+  if (!problem.empty()) writeDiagnostic(problem);
   if (Table.buckets != nullptr) return true;
-  std::fputs("cannot allocate the transposition table\n", stderr);
+  writeDiagnostic("cannot allocate the transposition table");
   return false;
+}
+
+// The FEN of the last position line, whose castling notes were said: GUIs
+// repeat their starting FEN, with a longer move list, before every search,
+// and hear them once a game.
+std::string NotedFen;
+
+void noteCastling(std::string_view fen) {
+  if (fen == NotedFen) return;
+  NotedFen = fen;
+  for (const std::string& note : castlingNotes(fen)) writeLines("info string " + note + "\n");
 }
 
 }  // namespace
@@ -41,28 +53,25 @@ LineResult handleLine(SearchRequest& request, std::string_view rawLine) {
   // Commands that take no arguments ignore any that follow.
   const std::string_view command = std::string_view(line).substr(0, line.find(' '));
   if (command == "uci") {
-    std::printf("id name Varnock\nid author Brisendal\n");
-    printOptions();
-    std::printf("uciok\n");
-    std::fflush(stdout);
+    writeLines("id name Varnock\nid author Brisendal\n" + optionLines() + "uciok\n");
   } else if (line.starts_with("debug")) {
   } else if (command == "isready") {
     if (!tableReady()) return LineResult::Exit;
-    std::printf("readyok\n");
-    std::fflush(stdout);
+    writeLines("readyok\n");
   } else if (command == "setoption") {
-    if (const std::string problem = setOption(line); !problem.empty())
-      std::fprintf(stderr, "%s\n", problem.c_str());
+    if (const std::string problem = setOption(line); !problem.empty()) writeDiagnostic(problem);
   } else if (command == "register") {
   } else if (command == "ucinewgame") {
     if (!tableReady()) return LineResult::Exit;
     clearTranspositionTable(Table);
     startLevelGame();
+    NotedFen.clear();
   } else if (line.starts_with("position")) {
     if (const std::string problem = setupPosition(request.board, line, Options.chess960); !problem.empty()) {
-      std::fprintf(stderr, "%s\n", problem.c_str());
+      writeDiagnostic(problem);
       return LineResult::Exit;
     }
+    noteCastling(positionFen(line));
   } else if (line.starts_with("go")) {
     if (!tableReady()) return LineResult::Exit;
     return goCommand(request, line);

@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "fen.h"
-#include "magics.h"
 #include "timecontrol.h"
 #include "transposition.h"
 #include "uci.h"
@@ -41,7 +40,6 @@ EMSCRIPTEN_KEEPALIVE int varnock_start() {
     std::fputs("the engine has ended; start a new one\n", stderr);
     return 0;
   }
-  initializeMagics();
   initializeBoard(Request.board, START_FEN);
   if (!initializeTranspositionTable(Table, TABLE_KEY_SIZE)) {
     std::fputs("cannot allocate the transposition table\n", stderr);

@@ -154,7 +154,7 @@ inline testing::AssertionResult sameBoard(const Board& a, const Board& b) {
   if (a.openingScore != b.openingScore) return differ("openingScore");
   if (a.endgameScore != b.endgameScore) return differ("endgameScore");
   if (a.historyLength != b.historyLength) return differ("historyLength");
-  if (a.historyLength < 0 || a.historyLength > KEY_HISTORY_SIZE) return differ("historyLength range");
+  if (a.historyLength > KEY_HISTORY_SIZE) return differ("historyLength range");
   for (int i = 0; i < a.historyLength; i++)
     if (a.keyHistory[i] != b.keyHistory[i]) return differ("keyHistory") << " [" << i << "]";
   if (a.pieceCount != b.pieceCount) return differ("pieceCount");

@@ -50,6 +50,8 @@ inline const std::string UCI_REPLY =
     "option name UCI_Chess960 type check default false\n"
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1500 min 800 max 2000\n"
+    "option name UCI_AnalyseMode type check default false\n"
+    "option name Debug Log File type string default <empty>\n"
     "option name SyzygyPath type string default <empty>\n"
     "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"
     "option name Syzygy50MoveRule type check default true\n"

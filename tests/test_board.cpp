@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "src/bitutils.h"
 #include "src/board.h"
@@ -180,8 +181,9 @@ TEST(Setup, SetupOverwritesEveryField) {
   // A board that has played moves, castled and holds another position.
   auto used = boardFromFen(START_FEN);
   initializeBoard(*used, "r3k2r/8/8/8/8/8/8/R3K2R b kq - 5 9");
-  UndoRecord undo;
+  UndoRecord undo = recordState(*used);
   applyMove(*used, findMove(*used, "e8g8"), undo);
+  undo = recordState(*used);
   applyMove(*used, findMove(*used, "e1e2"), undo);
   ASSERT_EQ(used->castled[BLACK], 1);
   ASSERT_EQ(used->historyLength, 2);
@@ -393,35 +395,107 @@ TEST(Setup, CastlingFieldForms) {
   }
 }
 
+// A castling letter without its king or rook on the home rank is dropped, with
+// a note that names it and says why; a repeated letter is read once, with one
+// note. The board is the one the remaining letters set up, with the same moves.
+TEST(Setup, StaleAndRepeatedCastlingLetters) {
+  struct Case {
+    const char* fen;
+    const char* remaining;  // the castling field of the same board, as the FEN writer writes it
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",
+       "-",
+       {"castling 'K' dropped: no white rook on the first rank on the h-file side of the king",
+        "castling 'Q' dropped: no white rook on the first rank on the a-file side of the king",
+        "castling 'k' dropped: no black rook on the eighth rank on the h-file side of the king",
+        "castling 'q' dropped: no black rook on the eighth rank on the a-file side of the king"}},
+      {"r3k3/8/8/8/8/8/8/R3K3 w KQkq - 0 1",
+       "Qq",
+       {"castling 'K' dropped: no white rook on the first rank on the h-file side of the king",
+        "castling 'k' dropped: no black rook on the eighth rank on the h-file side of the king"}},
+      // A rook on the other side of the king does not count.
+      {"4k3/8/8/8/8/8/8/4K2R w Q - 0 1",
+       "-",
+       {"castling 'Q' dropped: no white rook on the first rank on the a-file side of the king"}},
+      {"4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1",
+       "-",
+       {"castling 'K' dropped: the white king is not on the first rank",
+        "castling 'Q' dropped: the white king is not on the first rank"}},
+      {"r6r/4k3/8/8/8/8/8/R3K2R b KQkq - 0 1",
+       "KQ",
+       {"castling 'k' dropped: the black king is not on the eighth rank",
+        "castling 'q' dropped: the black king is not on the eighth rank"}},
+      // Shredder letters name squares: an empty one, a black rook, the king's own.
+      {"4k3/8/8/8/8/8/8/4K2R w B - 0 1", "-", {"castling 'B' dropped: no white rook on b1"}},
+      {"4k3/8/8/8/8/8/8/rR2K3 w A - 0 1", "-", {"castling 'A' dropped: no white rook on a1"}},
+      {"4k3/8/8/8/8/8/8/4K3 w E - 0 1", "-", {"castling 'E' dropped: no white rook on e1"}},
+      {"1k6/8/8/8/8/8/8/R3K3 w a - 0 1", "-", {"castling 'a' dropped: no black rook on a8"}},
+      // A Chess960 game whose h1 rook has gone: the rest stays, in its form.
+      {"r3k2r/8/8/8/8/8/8/R3K3 w HAha - 0 1", "Aha", {"castling 'H' dropped: no white rook on h1"}},
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRK1 w KQkq - 0 1",
+       "Fhf",
+       {"castling 'K' dropped: no white rook on the first rank on the h-file side of the king"}},
+      // Repeated letters, the same right named twice, and a dropped letter repeated.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KKqq - 0 1",
+       "Kq",
+       {"castling 'K', 'q' repeat a letter or right named before: read once"}},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w HHaa - 0 1",
+       "Ha",
+       {"castling 'H', 'a' repeat a letter or right named before: read once"}},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KHQq - 0 1",
+       "HAa",
+       {"castling 'H' repeats a letter or right named before: read once"}},
+      {"4k2r/8/8/8/8/8/8/4K3 w kh - 0 1",
+       "h",
+       {"castling 'h' repeats a letter or right named before: read once"}},
+      {"4k3/8/8/8/8/8/8/4K3 w KKQ - 0 1",
+       "-",
+       {"castling 'K' dropped: no white rook on the first rank on the h-file side of the king",
+        "castling 'Q' dropped: no white rook on the first rank on the a-file side of the king",
+        "castling 'K' repeats a letter or right named before: read once"}},
+      {START_FEN, "KQkq", {}},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "-", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    EXPECT_EQ(fenProblem(c.fen), nullptr);
+    EXPECT_EQ(castlingNotes(c.fen), c.notes);
+    auto board = boardFromFen(c.fen);
+    const std::string written = boardToFen(*board);
+    std::istringstream fields(written);
+    std::string placement, side, castling;
+    fields >> placement >> side >> castling;
+    EXPECT_EQ(castling, c.remaining);
+    // The same rights, rooks and moves as the remaining letters give.
+    auto remaining = boardFromFen(written);
+    EXPECT_TRUE(sameBoard(*board, *remaining));
+    EXPECT_EQ(perft(*board, 2), perft(*remaining, 2));
+    // And the board the protocol sets up is that one.
+    auto set = boardFromFen(KIWIPETE);
+    EXPECT_EQ(setupFromFen(*set, c.fen), nullptr);
+    EXPECT_TRUE(sameBoard(*set, *board));
+  }
+}
+
+// What still refuses a castling field, with the reason.
 TEST(Setup, CastlingFieldRefusals) {
   struct Case {
     const char* fen;
     const char* reason;  // a part of the refusal
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/8/8/4K3 w K - 0 1", "no white rook on the first rank on that side of the king"},
-      {"4k3/8/8/8/8/8/8/R3K3 w K - 0 1", "no white rook on the first rank on that side of the king"},
-      {"4k3/8/8/8/8/8/8/4K2R w Q - 0 1", "no white rook on the first rank on that side of the king"},
-      {"r3k3/8/8/8/8/8/8/4K3 w k - 0 1", "no black rook on the eighth rank on that side of the king"},
-      {"4k3/8/8/8/8/8/8/4K2R w B - 0 1", "a square of the first rank without a white rook"},
-      {"4k3/8/8/8/8/8/8/rR2K3 w A - 0 1", "a square of the first rank without a white rook"},
-      {"4k3/8/8/8/8/8/8/4K3 w E - 0 1", "a square of the first rank without a white rook"},
-      {"1k6/8/8/8/8/8/8/R3K3 w a - 0 1", "a square of the eighth rank without a black rook"},
-      {"4k3/8/8/8/8/8/4K3/R6R w K - 0 1", "need the white king on the first rank"},
-      {"r6r/4k3/8/8/8/8/8/4K3 w q - 0 1", "need the black king on the eighth rank"},
       {"4k3/8/8/8/8/8/8/RR2K3 w AB - 0 1", "must stand between its castling rooks"},
       {"4k3/8/8/8/8/8/8/R2RK3 w QD - 0 1", "must stand between its castling rooks"},
-      {"4k2r/8/8/8/8/8/8/4K3 w kh - 0 1", nullptr},  // the same rook twice
       {"4k1rr/8/8/8/8/8/8/4K3 w gh - 0 1", "must stand between its castling rooks"},
       {"4k3/8/8/8/8/8/8/4K2R w KI - 0 1", "neither '-' nor letters from KQkq and the files A-H, a-h"},
+      {"4k3/8/8/8/8/8/8/4K2R w K- - 0 1", "neither '-' nor letters from KQkq and the files A-H, a-h"},
+      {"4k3/8/8/8/8/8/8/4K3 w KQkq1 - 0 1", "neither '-' nor letters from KQkq and the files A-H, a-h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     const char* problem = fenProblem(c.fen);
-    if (c.reason == nullptr) {
-      EXPECT_EQ(problem, nullptr) << problem;
-      continue;
-    }
     ASSERT_NE(problem, nullptr);
     EXPECT_NE(std::string(problem).find(c.reason), std::string::npos) << problem;
     // The board stays as it was.

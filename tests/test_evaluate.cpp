@@ -334,7 +334,7 @@ TEST_F(Evaluation, ColourMirrorScoresTheSame) {
         int legalCount = 0;
         genLegalMoves(board, legal, legalCount);
         if (legalCount == 0) break;
-        UndoRecord undo;
+        UndoRecord undo = recordState(board);
         applyMove(board, legal[random() % legalCount], undo);
       }
     }

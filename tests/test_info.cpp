@@ -140,6 +140,13 @@ TEST(Options, SetOptionLines) {
       {"setoption name SyzygyProbeLimit value 7", true},
       {"setoption name SyzygyProbeLimit value 8", false},
       {"setoption name SyzygyProbeLimit value -1", false},
+      {"setoption name UCI_AnalyseMode value true", true},
+      {"setoption name uci_analysemode value False", true},
+      {"setoption name UCI_AnalyseMode value 1", false},
+      {"setoption name UCI_AnalyseMode", false},
+      // An empty path closes the log; there is none to close.
+      {"setoption name Debug Log File value", true},
+      {"setoption name Debug Log File value <empty>", true},
       {"setoption name Lines value 2", false},
       {"setoption name", false},
       {"setoption", false},
@@ -246,6 +253,22 @@ TEST(Options, ClearHashForgetsEverySearch) {
       << "the earlier searches matter without a clear";
   used.send("setoption name Clear Hash");
   EXPECT_EQ(searchText(used, target, "go depth 9"), expected);
+}
+
+// Analysis and play search alike: the option changes no line.
+TEST(Options, AnalyseModeChangesNoSearch) {
+  const std::string target =
+      "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  EngineProcess plain;
+  const std::string expected = searchText(plain, target, "go depth 8");
+  for (const char* value : {"true", "false"}) {
+    EngineProcess analysing;
+    analysing.send(std::string("setoption name UCI_AnalyseMode value ") + value);
+    EXPECT_EQ(searchText(analysing, target, "go depth 8"), expected) << value;
+    analysing.send("quit");
+    EXPECT_EQ(analysing.finish(), 1);
+    EXPECT_EQ(analysing.errorOutput(), "") << value;
+  }
 }
 
 // Move Overhead comes off the clock and the move time before the targets.

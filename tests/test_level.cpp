@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,20 @@ TEST(Level, SettingsFollowTheRating) {
 
 // With UCI_LimitStrength off the engine plays as if it had no levels,
 // whatever UCI_Elo says and whether the limit was on before.
+// The lines of out without their times and without the progress and bound
+// lines, which a search that a loaded machine keeps past its first second adds.
+std::string withoutTimesAndProgress(const std::string& out) {
+  std::istringstream lines(withoutTimes(out));
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    const bool progress = line.starts_with("info depth") && (line.find(" score ") == std::string::npos ||
+                                                             line.find("bound ") != std::string::npos);
+    if (progress) continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
 TEST(Level, OffChangesNothing) {
   const std::string session =
       "position startpos moves e2e4 e7e5 g1f3\ngo depth 6\n"
@@ -116,7 +132,7 @@ TEST(Level, OffChangesNothing) {
   };
   for (const std::string& setting : settings) {
     const ProgramRun run = runProgram(VARNOCK_BINARY, {}, setting + session);
-    EXPECT_EQ(withoutTimes(run.out), withoutTimes(plain.out)) << setting;
+    EXPECT_EQ(withoutTimesAndProgress(run.out), withoutTimesAndProgress(plain.out)) << setting;
     EXPECT_EQ(run.err, "") << setting;
   }
 }
@@ -289,4 +305,142 @@ TEST(Level, SeedsMakeGamesRepeatOrDiffer) {
   const std::vector<std::string> unseededGame = selfPlay(unseeded.engine, PLIES);
   unseeded.engine.send("ucinewgame");
   EXPECT_NE(selfPlay(unseeded.engine, PLIES), unseededGame);
+}
+
+namespace {
+
+// The lines an engine prints for a go, in order, up to its bestmove; the
+// setup lines go out in one write with the go.
+std::vector<std::string> goReplyLines(EngineProcess& engine, const std::string& lines) {
+  engine.send("isready");
+  (void)engine.readUntil("readyok");
+  engine.send(lines);
+  return engine.readUntil("bestmove");
+}
+
+[[nodiscard]] bool hasPv(const std::string& line) {
+  return line.starts_with("info ") && line.find(" pv ") != std::string::npos;
+}
+
+// What a match runner checks of an answer: the last info line with a pv
+// before bestmove is the line played (bestmove its first move, ponder its
+// second), with a score that is no bound, unnumbered or multipv 1, at the last
+// iteration's depth. Where the iteration had several lines it is one of them
+// again, without its multipv and with its counts.
+void expectLastLineIsPlayed(const std::vector<std::string>& lines, const std::string& what) {
+  ASSERT_FALSE(lines.empty()) << what;
+  ASSERT_TRUE(lines.back().starts_with("bestmove ")) << what << ": " << lines.back();
+  GoReply reply;
+  readBestmove(lines.back(), reply);
+  const auto last = std::find_if(lines.rbegin(), lines.rend(), hasPv);
+  ASSERT_NE(last, lines.rend()) << what;
+  const std::string played = reply.bestmove + (reply.ponder.empty() ? "" : " " + reply.ponder);
+  EXPECT_TRUE(pvOf(*last) == played || pvOf(*last).starts_with(played + " "))
+      << what << ": " << lines.back() << " after " << *last;
+  EXPECT_TRUE(field(*last, "multipv").empty() || field(*last, "multipv") == "1") << what << ": " << *last;
+  EXPECT_EQ(last->find("bound"), std::string::npos) << what << ": " << *last;
+  for (const char* name : {"depth", "seldepth", "score", "nodes", "nps", "hashfull", "time"})
+    EXPECT_FALSE(field(*last, name).empty()) << what << ": no " << name << " in " << *last;
+
+  int deepest = 0;
+  for (const std::string& line : lines) {
+    if (hasPv(line) && line.find("bound") == std::string::npos)
+      deepest = std::max(deepest, std::stoi(field(line, "depth")));
+  }
+  EXPECT_EQ(field(*last, "depth"), std::to_string(deepest)) << what << ": " << *last;
+  const std::string depth = " depth " + field(*last, "depth") + " ";
+  const auto earlier = std::find_if(std::next(last), lines.rend(), [&](const std::string& line) {
+    return hasPv(line) && line.find(depth) != std::string::npos && !field(line, "multipv").empty();
+  });
+  if (!field(*last, "multipv").empty() || earlier == lines.rend()) return;
+  bool again = false;
+  for (auto line = std::next(last); line != lines.rend(); ++line) {
+    const std::string unnumbered = std::regex_replace(*line, std::regex(" multipv [0-9]+"), "");
+    again = again || withoutTimes(unnumbered) == withoutTimes(*last);
+  }
+  EXPECT_TRUE(again) << what << ": " << *last << " is none of its iteration's lines";
+}
+
+}  // namespace
+
+// A match runner takes the last line with a pv for the answer's and warns
+// when bestmove does not start it: at every level, from the loosest to the
+// one-line top, in games on a short clock and on other limits, the line
+// played is the last one printed.
+TEST(Level, TheLastLineIsTheOnePlayed) {
+  const std::string positions[] = {
+      "position startpos moves e2e4",
+      "position fen " + std::string(KIWIPETE),
+      "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9",
+      "position fen " + std::string(PERFT_POSITION_3),
+  };
+  const char* goLines[] = {"go wtime 1000 btime 1000 winc 10 binc 10", "go nodes 2500", "go depth 3"};
+  for (const int elo : {MIN_LEVEL_ELO, 1000, 1400, 1800, MAX_LEVEL_ELO}) {
+    LevelEngine level(elo, "17");
+    for (const std::string& position : positions) {
+      for (const char* goLine : goLines) {
+        expectLastLineIsPlayed(goReplyLines(level.engine, position + "\n" + goLine),
+                               std::to_string(elo) + " " + position + " " + goLine);
+      }
+    }
+    // A game on the clock a match runner gives, as it plays.
+    std::string game = "position startpos moves";
+    for (int ply = 0; ply < 24; ply++) {
+      const std::vector<std::string> lines =
+          goReplyLines(level.engine, game + "\ngo wtime 1000 btime 1000 winc 10 binc 10");
+      expectLastLineIsPlayed(lines, std::to_string(elo) + " " + game);
+      GoReply reply;
+      readBestmove(lines.back(), reply);
+      if (reply.bestmove == "0000") break;
+      game += " " + reply.bestmove;
+    }
+  }
+}
+
+// Pondering at a level: ponderhit before the first iteration has finished
+// and after the budget is spent. The answer's line is the last printed; a
+// forced move keeps its one iteration whenever ponderhit comes.
+TEST(Level, PonderhitKeepsTheAnswer) {
+  struct Case {
+    int elo;
+    const char* position;
+    bool forced;
+  };
+  const Case cases[] = {
+      {1000, "position startpos moves e2e4 e7e5", false},
+      {1400, "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9", false},
+      {1000, "position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1", true},
+      {1800, "position fen k7/8/8/8/8/8/1q6/K7 w - - 0 1", true},
+      {MAX_LEVEL_ELO, "position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1", true},
+  };
+  const std::string ponder = "go ponder wtime 60000 btime 60000 winc 100 binc 100";
+  for (const Case& c : cases) {
+    for (const bool early : {true, false}) {
+      const std::string what = std::to_string(c.elo) + " " + c.position + (early ? ", at once" : ", later");
+      LevelEngine level(c.elo, "23");
+      std::vector<std::string> lines;
+      if (early) {
+        lines = goReplyLines(level.engine, std::string(c.position) + "\n" + ponder + "\nponderhit");
+      } else {
+        level.engine.send("isready");
+        (void)level.engine.readUntil("readyok");
+        level.engine.send(c.position);
+        level.engine.send(ponder);
+        const std::optional<std::string> waiting = level.engine.readLine();
+        ASSERT_TRUE(waiting.has_value()) << what;
+        lines.push_back(*waiting);
+        // A pause in the lines: the budget is spent, as a rule; the answer still waits.
+        for (std::optional<std::string> line; (line = level.engine.readLine(300));) lines.push_back(*line);
+        ASSERT_FALSE(lines.back().starts_with("bestmove")) << what;
+        level.engine.send("ponderhit");
+        const std::vector<std::string> rest = level.engine.readUntil("bestmove");
+        lines.insert(lines.end(), rest.begin(), rest.end());
+      }
+      expectLastLineIsPlayed(lines, what);
+      if (!c.forced) continue;
+      const auto scored = std::count_if(lines.begin(), lines.end(), hasPv);
+      EXPECT_EQ(scored, 1) << what;
+      EXPECT_EQ(field(*std::find_if(lines.begin(), lines.end(), hasPv), "depth"), "1") << what;
+    }
+  }
 }

@@ -62,9 +62,12 @@ GoReply answer(EngineProcess& engine, int ms = PROMPT_MS) {
   return reply;
 }
 
-// Waits for the search to be under way: its first info line.
+// Waits for the search to be under way: its first info line. Generously: a
+// start is not what these tests time, and a sanitized build on a loaded
+// machine may take seconds to make its table.
+constexpr int UNDER_WAY_MS = 30000;
 void awaitFirstInfo(EngineProcess& engine) {
-  const std::vector<std::string> lines = linesWithin(engine, PROMPT_MS, "info");
+  const std::vector<std::string> lines = linesWithin(engine, UNDER_WAY_MS, "info");
   ASSERT_FALSE(lines.empty());
   ASSERT_TRUE(lines.back().starts_with("info ")) << lines.back();
 }

@@ -215,15 +215,3 @@ TEST(Magics, LeaperMaps) {
     EXPECT_EQ(KingMap[s], leaperMap(s, king)) << s;
   }
 }
-
-// The databases are the one table built at run time: a second call, as from
-// a second entry, keeps them (a rebuild would leak the first and move them).
-TEST(Magics, SecondInitializationRebuildsNothing) {
-  Bitboard* rookDatabase = MoveDatabaseRook;
-  Bitboard* bishopDatabase = MoveDatabaseBishop;
-  const std::vector<Bitboard> rookEntries(MoveDatabaseRook, MoveDatabaseRook + ROOK_DATABASE_SIZE);
-  initializeMagics();
-  EXPECT_EQ(MoveDatabaseRook, rookDatabase);
-  EXPECT_EQ(MoveDatabaseBishop, bishopDatabase);
-  EXPECT_TRUE(std::equal(rookEntries.begin(), rookEntries.end(), MoveDatabaseRook));
-}

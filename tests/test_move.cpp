@@ -43,13 +43,14 @@ testing::AssertionResult matchesFreshSetup(const Board& board) {
   return testing::AssertionSuccess();
 }
 
-// Makes move, checks the board against a fresh setup and the history push,
-// lets inspect look at it, takes the move back and checks that nothing else changed.
+// Makes move with undo, the record of board's position, checks the board
+// against a fresh setup and the history push, lets inspect look at it, takes
+// the move back and checks that nothing else changed, the record included, so
+// that it serves the position's next move.
 template <typename Inspect>
-void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
+void makeCheckAndTakeBack(Board& board, Move move, UndoRecord& undo, Inspect&& inspect) {
   SCOPED_TRACE(boardToFen(board) + " " + moveText(move, board));
   const auto before = std::make_unique<Board>(board);
-  UndoRecord undo;
   applyMove(board, move, undo);
   EXPECT_TRUE(matchesFreshSetup(board));
   EXPECT_EQ(board.sideToMove, !before->sideToMove);
@@ -65,6 +66,13 @@ void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
   revertMove(board, move, undo);
   EXPECT_TRUE(sameBoard(board, *before));
   EXPECT_TRUE(boardIsConsistent(board));
+  EXPECT_TRUE(undo.state == static_cast<const BoardState&>(board)) << "the record still holds the position";
+}
+
+template <typename Inspect>
+void makeCheckAndTakeBack(Board& board, Move move, Inspect&& inspect) {
+  UndoRecord undo = recordState(board);
+  makeCheckAndTakeBack(board, move, undo, inspect);
 }
 
 Move mustFind(const Board& board, const char* text) {
@@ -74,7 +82,7 @@ Move mustFind(const Board& board, const char* text) {
 }
 
 void play(Board& board, const char* text) {
-  UndoRecord undo;
+  UndoRecord undo = recordState(board);
   applyMove(board, mustFind(board, text), undo);
 }
 
@@ -147,12 +155,9 @@ TEST(MakeMove, PawnDoubleStepFromTheStart) {
     EXPECT_EQ(after.pieceCount, 32);
     EXPECT_EQ(after.openingScore - before.openingScore, PSQTopening[0][28] - PSQTopening[0][12]);
     EXPECT_EQ(undo.capturedPiece, EMPTY);
-    EXPECT_EQ(undo.sideToMove, WHITE);
-    EXPECT_EQ(undo.castlingRights, 15);
-    EXPECT_EQ(undo.enPassantSquare, -1);
-    EXPECT_EQ(undo.positionHash, before.positionHash);
-    EXPECT_EQ(undo.pawnHash, before.pawnHash);
-    EXPECT_EQ(undo.pieceCount, 32);
+    EXPECT_TRUE(undo.state == static_cast<const BoardState&>(before)) << "the whole state before the move";
+    EXPECT_EQ(undo.state.sideToMove, WHITE);
+    EXPECT_EQ(undo.state.historyLength, 0);
   });
 }
 
@@ -360,7 +365,8 @@ TEST(MakeMove, PawnTakesPawn) {
 
 // Random legal games from several positions with a fixed seed: every
 // generated move, legal or not, is made, checked against a fresh setup and
-// taken back; then a random legal move is played.
+// taken back, all with the position's one record; then a random legal move
+// is played.
 TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
   const char* fens[] = {
       START_FEN,
@@ -387,19 +393,22 @@ TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
       for (int ply = 0; ply < 80; ply++) {
         positions++;
         std::vector<Move> legal;
+        // One record for all the position's moves, as perft and the search use it.
+        UndoRecord shared = recordState(*board);
         for (Move move : allMoves(*board)) {
           kinds[moveKind(move) >> 12]++;
           if (board->mailbox[moveTo(move)] != EMPTY && moveKind(move) != MOVE_CASTLE) {
             captures++;
             if (moveKind(move) == MOVE_PROMOTION) capturingPromotions++;
           }
-          makeCheckAndTakeBack(*board, move, [&](const Board&, const Board& after, const UndoRecord&) {
-            if (!inCheck(after, !after.sideToMove)) legal.push_back(move);
-          });
+          makeCheckAndTakeBack(*board, move, shared,
+                               [&](const Board&, const Board& after, const UndoRecord&) {
+                                 if (!inCheck(after, !after.sideToMove)) legal.push_back(move);
+                               });
           if (HasFailure()) return;
         }
         if (legal.empty()) break;
-        UndoRecord undo;
+        UndoRecord undo = recordState(*board);
         applyMove(*board, legal[random() % legal.size()], undo);
       }
     }
@@ -464,7 +473,7 @@ TEST(MakeMove, RandomPlayCastlesOnlyWithUntouchedKingAndRook) {
           for (int square : {moveFrom(played), moveTo(played)})
             if (square == r.king || square == r.rook) expected &= ~r.bit;
         }
-        UndoRecord undo;
+        UndoRecord undo = recordState(*board);
         applyMove(*board, played, undo);
       }
     }
@@ -485,7 +494,7 @@ TEST(MakeMove, LongLineTakenBackRestoresTheBoard) {
       const std::vector<Move> legal = legalMoves(*board);
       if (legal.empty()) break;
       states.push_back(std::make_unique<Board>(*board));
-      line.emplace_back(legal[random() % legal.size()], UndoRecord{});
+      line.emplace_back(legal[random() % legal.size()], recordState(*board));
       applyMove(*board, line.back().first, line.back().second);
     }
     ASSERT_GT(line.size(), 20u);
@@ -525,7 +534,7 @@ TEST(MakeMove, HalfmoveClockAdvancesResetsAndComesBack) {
     const Move move = findMove(*board, c.move);
     ASSERT_NE(move, 0) << c.fen << " " << c.move;
     const int clock = board->halfmoveClock;
-    UndoRecord undo;
+    UndoRecord undo = recordState(*board);
     applyMove(*board, move, undo);
     EXPECT_EQ(board->halfmoveClock, c.after) << c.fen << " " << c.move;
     revertMove(*board, move, undo);

@@ -76,7 +76,7 @@ void visitTree(Board& board, int depth, const std::function<void(Board&)>& visit
   visit(board);
   if (depth == 0) return;
   for (Move move : legalMoves(board)) {
-    UndoRecord undo;
+    UndoRecord undo = recordState(board);
     applyMove(board, move, undo);
     visitTree(board, depth - 1, visit);
     revertMove(board, move, undo);
@@ -357,7 +357,7 @@ TEST(MoveGen, IsNotInCheck) {
   auto pinned = boardFromFen("4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1");
   int legal = 0, illegal = 0;
   for (Move move : allMoves(*pinned)) {
-    UndoRecord undo;
+    UndoRecord undo = recordState(*pinned);
     applyMove(*pinned, move, undo);
     const bool bishopMove = moveFrom(move) == 12;
     EXPECT_EQ(inCheck(*pinned, WHITE), bishopMove) << moveText(move);

@@ -163,6 +163,34 @@ TEST(MultiPv, EveryFinishedDepthHasItsBestLinesInOrder) {
   }
 }
 
+// With helpers the lines may come from whichever thread finished a depth
+// first: still every depth in turn, its lines distinct, legal and best first,
+// the answer line 1; here with mates among the lines too.
+TEST(MultiPv, LinesWithThreads) {
+  struct Case {
+    const char* position;
+    int multipv;
+    const char* go;
+  };
+  const Case cases[] = {
+      {"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5, "go depth 7"},
+      {"position fen 8/8/8/8/8/3k4/8/3KQ3 w - - 0 1", 5, "go depth 9"},
+      {MIDDLEGAME, 3, "go movetime 300"},
+  };
+  for (const int threads : {3, 6}) {
+    EngineProcess engine;
+    engine.send("setoption name Threads value " + std::to_string(threads));
+    for (const Case& c : cases) {
+      engine.send("setoption name MultiPV value " + std::to_string(c.multipv));
+      const GoReply reply = go(engine, c.position, c.go);
+      checkLines(c.position, reply, c.multipv, c.multipv, {},
+                 std::to_string(threads) + " threads, " + c.position + ", " + c.go);
+    }
+    EXPECT_EQ(engine.finish(), 1);
+    EXPECT_EQ(engine.errorOutput(), "");
+  }
+}
+
 // Fewer legal moves than lines: one line each. Two mates in one are lines 1
 // and 2, each "mate 1"; go mate stops once line 1 proves its mate.
 TEST(MultiPv, FewMovesAndMates) {

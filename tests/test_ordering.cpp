@@ -25,18 +25,16 @@ struct Ordering : ::testing::Test {
   int count = 0;
 
   void SetUp() override {
-    for (auto& row : Thread.killers) row = {0, 0};
+    clearKillers(Thread);
     Thread.historyGood.fill(1);
     Thread.historyTotal.fill(1);
   }
-  void TearDown() override {
-    for (auto& row : Thread.killers) row = {0, 0};
-  }
+  void TearDown() override { clearKillers(Thread); }
   void score(const char* fen, int height = 0, Move tableMove = 0) {
     initializeBoard(board, fen);
     count = 0;
     genAllMoves(board, moves, count);
-    evaluateMoves(Thread, board, values, moves, count, height, tableMove);
+    evaluateMoves(Thread, Thread.stack[height], board, values, moves, count, tableMove);
   }
   Move find(const std::string& text) const {
     for (int i = 0; i < count; i++) {
@@ -98,7 +96,7 @@ TEST_F(Ordering, TableMoveKillersAndHistory) {
   const Move e4 = find("e2e4"), d4 = find("d2d4"), nf3 = find("g1f3");
   const int baseE4 = valueOf("e2e4"), baseD4 = valueOf("d2d4"), baseNf3 = valueOf("g1f3");
 
-  Thread.killers[7] = {d4, nf3};
+  Thread.stack[7].killers = {d4, nf3};
   Thread.historyGood[e4] = 3;
   Thread.historyTotal[e4] = 7;
   score(START_FEN, 7, e4);
@@ -109,7 +107,7 @@ TEST_F(Ordering, TableMoveKillersAndHistory) {
   score(START_FEN, 6);
   EXPECT_EQ(valueOf("d2d4"), baseD4);
   // One move in both slots counts twice.
-  Thread.killers[7] = {d4, d4};
+  Thread.stack[7].killers = {d4, d4};
   score(START_FEN, 7, d4);
   EXPECT_EQ(valueOf("d2d4"), baseD4 + 512 + 16384);
 }
@@ -130,33 +128,18 @@ TEST(MoveOrdering, GetNextMoveTakesTheFirstGreatestAndFillsTheGap) {
   EXPECT_EQ(getNextMove(single, low, 1, 2), 40);
 }
 
-TEST(MoveOrdering, SortMoveListExchangesInItsOwnOrder) {
-  RootMoveList list{};
-  list.size = 5;
-  const Move moves[] = {1, 2, 3, 4, 5};
-  const int values[] = {1, 2, 2, 3, -96000};
-  std::copy(moves, moves + 5, list.moves.begin());
-  std::copy(values, values + 5, list.values.begin());
-  sortMoveList(list);
-  // Equal values 2 (moves 2 and 3) come out swapped by the earlier exchanges.
-  EXPECT_EQ(std::vector<Move>(list.moves.begin(), list.moves.begin() + 5),
-            (std::vector<Move>{4, 3, 2, 1, 5}));
-  EXPECT_EQ(std::vector<int>(list.values.begin(), list.values.begin() + 5),
-            (std::vector<int>{3, 2, 2, 1, -96000}));
-}
-
 TEST(MoveOrdering, KillerUpdateShiftsOnlyNewMoves) {
-  Thread.killers[5] = {0, 0};
-  updateKillers(Thread, 5, 100);
-  EXPECT_EQ(Thread.killers[5], (std::array<Move, 2>{100, 0}));
-  updateKillers(Thread, 5, 200);
-  EXPECT_EQ(Thread.killers[5], (std::array<Move, 2>{200, 100}));
-  updateKillers(Thread, 5, 200);
-  EXPECT_EQ(Thread.killers[5], (std::array<Move, 2>{200, 100}));
-  updateKillers(Thread, 5, 100);  // the second killer comes back first
-  EXPECT_EQ(Thread.killers[5], (std::array<Move, 2>{100, 200}));
-  EXPECT_EQ(Thread.killers[4], (std::array<Move, 2>{0, 0}));
-  Thread.killers[5] = {0, 0};
+  Thread.stack[5].killers = {0, 0};
+  updateKillers(Thread.stack[5], 100);
+  EXPECT_EQ(Thread.stack[5].killers, (std::array<Move, 2>{100, 0}));
+  updateKillers(Thread.stack[5], 200);
+  EXPECT_EQ(Thread.stack[5].killers, (std::array<Move, 2>{200, 100}));
+  updateKillers(Thread.stack[5], 200);
+  EXPECT_EQ(Thread.stack[5].killers, (std::array<Move, 2>{200, 100}));
+  updateKillers(Thread.stack[5], 100);  // the second killer comes back first
+  EXPECT_EQ(Thread.stack[5].killers, (std::array<Move, 2>{100, 200}));
+  EXPECT_EQ(Thread.stack[4].killers, (std::array<Move, 2>{0, 0}));
+  Thread.stack[5].killers = {0, 0};
 }
 
 TEST(MoveOrdering, HistoryCountsAndHalvesAtTheLimit) {

@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,23 +278,252 @@ TEST(Protocol, Chess960MoveTextRefusesTheOtherForm) {
   EXPECT_EQ(linesStartingWith(run.out, "bestmove e1h1").size(), 1u) << run.out;
 }
 
-// Castling fields that no king and rook stand for are refused with the reason.
+// Castling fields that cannot be read are still refused, with the reason.
 TEST(Protocol, RefusedCastlingFieldsSayWhy) {
   struct Case {
     const char* fen;
     const char* reason;
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/8/8/4K3 w K - 0 1", "no white rook on the first rank on that side of the king"},
-      {"rk6/8/8/8/8/8/8/4K2R w Hb - 0 1", "a square of the eighth rank without a black rook"},
-      {"4k3/8/8/8/8/8/4K3/R6R w A - 0 1", "need the white king on the first rank"},
       {"4k3/8/8/8/8/8/8/RR2K3 w AB - 0 1", "must stand between its castling rooks"},
+      {"4k3/8/8/8/8/8/8/4K2R w KX - 0 1", "neither '-' nor letters from KQkq and the files A-H, a-h"},
   };
   for (const Case& c : cases) {
     const EngineRun run = runLines(std::string("position fen ") + c.fen + "\nisready\n");
     EXPECT_TRUE(refused(run)) << c.fen;
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.fen << ": " << run.err;
   }
+}
+
+// The castling letters a GUI leaves standing after the king or rook has gone
+// are dropped with an info string each, in standard and Chess960 games, and
+// the position is searched; repeated letters are read once, with one. A GUI
+// repeats its FEN before every search: the same FEN is not noted again.
+TEST(Protocol, StaleCastlingLettersAreDroppedWithAWord) {
+  const std::string bare = "position fen 4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1";
+  const std::vector<std::string> bareNotes = {
+      "info string castling 'K' dropped: no white rook on the first rank on the h-file side of the king",
+      "info string castling 'Q' dropped: no white rook on the first rank on the a-file side of the king",
+      "info string castling 'k' dropped: no black rook on the eighth rank on the h-file side of the king",
+      "info string castling 'q' dropped: no black rook on the eighth rank on the a-file side of the king"};
+  struct Case {
+    std::string input;
+    std::vector<std::string> notes;  // every info string line, in order
+    const char* bestmove;            // the start of the bestmove line
+  };
+  const Case cases[] = {
+      {bare + "\ngo depth 2\n", bareNotes, "bestmove "},
+      // Said once while the FEN stays, again after another position and in a new game.
+      {bare + "\n" + bare + " moves e1e2\n" + bare + " moves e1e2 e8e7\nposition startpos\n" + bare +
+           "\nucinewgame\n" + bare + "\n" + bare + " moves e1e2\ngo depth 1\n",
+       [&] {
+         std::vector<std::string> thrice;
+         for (int i = 0; i < 3; i++) thrice.insert(thrice.end(), bareNotes.begin(), bareNotes.end());
+         return thrice;
+       }(),
+       "bestmove "},
+      // The queenside right that remains castles.
+      {"position fen r3k2r/8/8/8/8/8/8/R3K3 w KQkq - 0 1 moves e1c1 e8g8\ngo depth 1 searchmoves d1d8\n",
+       {"info string castling 'K' dropped: no white rook on the first rank on the h-file side of the king"},
+       "bestmove d1d8"},
+      {"setoption name UCI_Chess960 value true\nposition fen r3k2r/8/8/8/8/8/8/R3K3 w HAha - 0 1 moves e1a1 "
+       "e8h8\ngo depth 1 searchmoves d1d8\n",
+       {"info string castling 'H' dropped: no white rook on h1"},
+       "bestmove d1d8"},
+      {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KKqq - 0 1\ngo depth 1 searchmoves e1g1\n",
+       {"info string castling 'K', 'q' repeat a letter or right named before: read once"},
+       "bestmove e1g1"},
+      {"position fen r3k2r/8/8/8/8/8/8/R3K2R w HHaa - 0 1\ngo depth 1 searchmoves e1h1\n",
+       {"info string castling 'H', 'a' repeat a letter or right named before: read once"},
+       "bestmove e1h1"},
+      {"position startpos\ngo depth 1\n", {}, "bestmove "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const EngineRun run = runLines(c.input);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(linesStartingWith(run.out, "info string"), c.notes) << run.out;
+    const auto bestmoves = linesStartingWith(run.out, "bestmove");
+    ASSERT_EQ(bestmoves.size(), 1u) << run.out;
+    EXPECT_EQ(bestmoves[0].rfind(c.bestmove, 0), 0u) << bestmoves[0];
+  }
+  // A dropped right stays dropped when a rook comes to its corner.
+  const EngineRun run =
+      runLines("position fen 4k3/8/8/8/8/8/7R/4K3 w K - 0 1 moves h2h1 e8d8 e1g1\nisready\n");
+  EXPECT_TRUE(refused(run));
+  EXPECT_NE(run.err.find("no legal move 'e1g1'"), std::string::npos) << run.err;
+}
+
+namespace {
+
+// A debug log's entries: "TIME DIRECTION LINE", the time in UTC to the millisecond.
+struct LogEntry {
+  std::string time, direction, line;
+};
+
+std::vector<LogEntry> logEntries(const std::filesystem::path& path, std::string* malformed) {
+  static const std::regex entry(R"(^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z) (in |out|err) (.*)$)");
+  std::vector<LogEntry> entries;
+  std::istringstream text(readFile(path));
+  for (std::string line; std::getline(text, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, entry)) {
+      *malformed += line + "\n";
+      continue;
+    }
+    std::string direction = match[2];
+    if (direction.back() == ' ') direction.pop_back();
+    entries.push_back({match[1], direction, match[3]});
+  }
+  return entries;
+}
+
+// The lines of an entry list that went in one direction.
+std::vector<std::string> logLines(const std::vector<LogEntry>& entries, const std::string& direction) {
+  std::vector<std::string> lines;
+  for (const LogEntry& e : entries)
+    if (e.direction == direction) lines.push_back(e.line);
+  return lines;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+// Debug Log File: every line the engine takes, writes or says on standard
+// error after the option, in the order it handled them, appended to the file.
+TEST(Protocol, DebugLogFileHasEveryLine) {
+  const TempDir dir;
+  const std::string path = (dir.path / "engine log.txt").string();
+  const std::vector<std::string> input = {
+      "uci",
+      "setoption name NoSuchOption value 1",
+      "",
+      "position fen 4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",
+      "go depth 4",
+      "isready",
+      "position startpos moves e2e4",
+      "go depth 3",
+  };
+  std::string session = "setoption name Debug Log File value " + path + "\n";
+  for (const std::string& line : input) session += line + "\n";
+  const EngineRun run = runLines(session);
+  EXPECT_EQ(run.status, 1);
+  std::string malformed;
+  const std::vector<LogEntry> entries = logEntries(path, &malformed);
+  EXPECT_EQ(malformed, "");
+  EXPECT_EQ(logLines(entries, "in"), input);
+  EXPECT_EQ(logLines(entries, "out"), splitLines(run.out));
+  EXPECT_EQ(logLines(entries, "err"), splitLines(run.err));
+  ASSERT_FALSE(splitLines(run.err).empty());
+  // In the order handled: each reply after the line it answers.
+  std::vector<std::string> order;
+  for (const LogEntry& e : entries) order.push_back(e.direction + " " + e.line);
+  const auto at = [&](const std::string& prefix) {
+    return std::find_if(order.begin(), order.end(),
+                        [&](const std::string& o) { return o.starts_with(prefix); }) -
+           order.begin();
+  };
+  EXPECT_LT(at("in uci"), at("out id name Varnock"));
+  EXPECT_LT(at("in setoption name NoSuchOption"), at("err setoption: no option named"));
+  EXPECT_LT(at("in position fen"), at("out info string castling 'K' dropped"));
+  EXPECT_LT(at("in go depth 4"), at("out info depth 1 "));
+  EXPECT_LT(at("out bestmove"), at("in position startpos"));
+  // A second session appends; an empty value closes the log (the line that
+  // closes it is the last one logged), as does <empty>.
+  for (const char* close : {"", " <empty>"}) {
+    const EngineRun more = runLines("setoption name Debug Log File value " + path + "\nisready\n" +
+                                    "setoption name Debug Log File value" + close + "\nisready\nuci\n");
+    EXPECT_EQ(more.err, "");
+    const std::vector<LogEntry> now = logEntries(path, &malformed);
+    ASSERT_EQ(now.size(), entries.size() + (close[0] == '\0' ? 3 : 6)) << readFile(path);
+    const std::vector<LogEntry> added(now.end() - 3, now.end());
+    EXPECT_EQ(added[0].direction + " " + added[0].line, "in isready");
+    EXPECT_EQ(added[1].direction + " " + added[1].line, "out readyok");
+    EXPECT_EQ(added[2].direction + " " + added[2].line,
+              std::string("in setoption name Debug Log File value") + close);
+  }
+}
+
+// A file that cannot be opened says so once, in an info string, and keeps no
+// log; another file takes over from the one open.
+TEST(Protocol, DebugLogFileThatCannotBeOpened) {
+  const TempDir dir;
+  for (const std::string& path : {(dir.path / "no folder" / "log.txt").string(), dir.path.string()}) {
+    SCOPED_TRACE(path);
+    const EngineRun run = runLines("setoption name Debug Log File value " + path + "\nisready\n");
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> out = splitLines(run.out);
+    ASSERT_EQ(out.size(), 2u) << run.out;
+    EXPECT_TRUE(out[0].starts_with("info string Debug Log File: cannot open '" + path + "': ")) << out[0];
+    EXPECT_EQ(out[1], "readyok");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "no folder"));
+  const std::string first = (dir.path / "first.log").string();
+  const std::string second = (dir.path / "second.log").string();
+  const EngineRun run = runLines(
+      "setoption name Debug Log File value " + first + "\nisready\nsetoption name Debug Log File value " +
+      second + "\nucinewgame\nsetoption name Debug Log File value " + dir.path.string() + "\nisready\n");
+  std::string malformed;
+  EXPECT_EQ(logLines(logEntries(first, &malformed), "in"),
+            (std::vector<std::string>{"isready", "setoption name Debug Log File value " + second}));
+  EXPECT_EQ(
+      logLines(logEntries(second, &malformed), "in"),
+      (std::vector<std::string>{"ucinewgame", "setoption name Debug Log File value " + dir.path.string()}));
+  EXPECT_EQ(malformed, "");
+  EXPECT_EQ(splitLines(run.out).size(), 3u) << run.out;
+}
+
+// While the engine searches on several threads, the input thread takes stop
+// and isready and the search writes its lines: the log has them all, in the
+// order they went, each reply after what it answers.
+TEST(Protocol, DebugLogFileDuringASearch) {
+  const TempDir dir;
+  const std::string path = (dir.path / "search.log").string();
+  EngineProcess engine;
+  ASSERT_TRUE(engine.started());
+  std::vector<std::string> sent = {"setoption name Threads value 3", "setoption name MultiPV value 2",
+                                   "position startpos moves e2e4", "go infinite"};
+  engine.send("setoption name Debug Log File value " + path);
+  for (const std::string& line : sent) engine.send(line);
+  std::vector<std::string> out;
+  // Past the first second, so that progress lines come too.
+  for (const std::string& line : engine.readUntil("info depth", 60000)) out.push_back(line);
+  for (int i = 0; i < 2000 && out.back().find("currmove") == std::string::npos; i++) {
+    const auto line = engine.readLine(60000);
+    if (!line) break;
+    out.push_back(*line);
+  }
+  for (const char* line : {"isready", "isready", "stop"}) {
+    engine.send(line);
+    sent.push_back(line);
+  }
+  for (const std::string& line : engine.readUntil("bestmove", 60000)) out.push_back(line);
+  ASSERT_TRUE(out.back().starts_with("bestmove")) << out.back();
+  engine.send("quit");
+  sent.push_back("quit");
+  EXPECT_EQ(engine.finish(), 1);
+  for (const std::string& line : splitLines(engine.remainingOutput())) out.push_back(line);
+  std::string malformed;
+  const std::vector<LogEntry> entries = logEntries(path, &malformed);
+  EXPECT_EQ(malformed, "");
+  EXPECT_EQ(logLines(entries, "in"), sent);
+  EXPECT_EQ(logLines(entries, "out"), out);
+  EXPECT_EQ(std::count(out.begin(), out.end(), "readyok"), 2);
+  // Each reply after what it answers.
+  std::vector<std::string> order;
+  for (const LogEntry& e : entries) order.push_back(e.direction + " " + e.line);
+  const auto isready = std::find(order.begin(), order.end(), "in isready");
+  EXPECT_LT(isready, std::find(order.begin(), order.end(), "out readyok"));
+  EXPECT_LT(std::find(order.begin(), order.end(), "in stop"),
+            std::find_if(order.begin(), order.end(),
+                         [](const std::string& o) { return o.starts_with("out bestmove"); }));
 }
 
 // The output with the clock readings of info lines blanked out.

@@ -17,6 +17,7 @@
 #include "src/move.h"
 #include "src/movegen.h"
 #include "src/notation.h"
+#include "src/ordering.h"
 #include "src/pawntable.h"
 #include "src/position.h"
 #include "src/rootsearch.h"
@@ -43,6 +44,8 @@ namespace {
 
 // The engine's search thread, whose state these tests set and read.
 SearchThread& Thread = searchThread();
+// The ply of its stack at height, where a search of a node there starts.
+SearchPly* at(int height) { return &Thread.stack[height]; }
 std::atomic<long> NewCalls{0};
 }  // namespace
 #if VARNOCK_OWN_NEW
@@ -74,7 +77,7 @@ void resetSearchState() {
     ASSERT_TRUE(initializeTranspositionTable(Table, TABLE_KEY_SIZE));
   }
   clearTranspositionTable(Table);
-  for (auto& row : Thread.killers) row = {0, 0};
+  clearKillers(Thread);
   Thread.historyGood.fill(1);
   Thread.historyTotal.fill(1);
   Thread.nodes = 0;
@@ -154,34 +157,34 @@ TEST_F(Search, MateScoresByHeightAndStalemateIsZero) {
   for (const Case& c : cases) {
     setup(c.fen);
     clearTranspositionTable(Table);
-    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, c.depth, c.height, c.nodeType), c.expected)
+    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, c.depth, at(c.height), c.nodeType), c.expected)
         << c.fen << " depth " << c.depth << " height " << c.height;
   }
 }
 
 TEST_F(Search, AnEarlierOccurrenceInThePositionHistoryScoresZero) {
   setup(QUEEN_UP);
-  const int fresh = alphaBetaSearch(Thread, board, -32000, 32000, 3, 1, PVNODE);
+  const int fresh = alphaBetaSearch(Thread, board, -32000, 32000, 3, at(1), PVNODE);
   EXPECT_GT(fresh, 500);
 
   // The knights go out and back: the same placement with White to move again.
   position(std::string("position fen ") + QUEEN_UP + " moves g1f3 b7b6 f3g1 b6b5");
-  EXPECT_GT(alphaBetaSearch(Thread, board, -32000, 32000, 3, 1, PVNODE), 500) << "no repetition yet";
+  EXPECT_GT(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(1), PVNODE), 500) << "no repetition yet";
   position(std::string("position fen ") + QUEEN_UP + " moves g1f3 e8d8 f3g1 d8e8");
   for (int depth : {0, 1, 4}) {
-    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, depth, 1, PVNODE), 0) << "depth " << depth;
+    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, depth, at(1), PVNODE), 0) << "depth " << depth;
   }
   // Lost castling rights do not make it a new position.
   constexpr const char* ROOK_UP = "4k3/pppppppp/8/8/8/8/PPPPPPPP/R3K3 w Q - 0 1";
   setup(ROOK_UP);
-  EXPECT_GT(alphaBetaSearch(Thread, board, -32000, 32000, 3, 2, CUTNODE), 300);
+  EXPECT_GT(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(2), CUTNODE), 300);
   position(std::string("position fen ") + ROOK_UP + " moves e1d1 e8d8 d1e1 d8e8");
   EXPECT_EQ(board.castlingRights, 0);
-  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, 2, CUTNODE), 0);
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(2), CUTNODE), 0);
   // The king's triangle brings the placement back with the other side to move: no repetition.
   position("position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1 moves e1d1 e8d8 d1d2 d8e8 d2e1");
   EXPECT_EQ(board.positionHash, board.keyHistory[0]);
-  EXPECT_LT(alphaBetaSearch(Thread, board, -32000, 32000, 3, 1, PVNODE), -300);
+  EXPECT_LT(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(1), PVNODE), -300);
 }
 
 TEST_F(Search, PastTheHardEndEveryNodeCountsAsLostForTheRootSide) {
@@ -190,9 +193,9 @@ TEST_F(Search, PastTheHardEndEveryNodeCountsAsLostForTheRootSide) {
   beginSearch(Thread, Request, true);
   setup(START_FEN);
   Thread.evaluatingPlayer = WHITE;
-  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 6, 1, PVNODE), -16000);
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 6, at(1), PVNODE), -16000);
   Thread.evaluatingPlayer = BLACK;
-  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 6, 1, PVNODE), 16000);
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 6, at(1), PVNODE), 16000);
   EXPECT_EQ(Thread.nodes, 0);
   EXPECT_EQ(Thread.tableFills, 0u);
 }
@@ -215,7 +218,7 @@ TEST_F(Search, ResultsCutShortByAStopNeverEnterTheTable) {
     Request.timed = c.nodeLimit == 0;
     Request.hardEndTime = getRealTime() + 1000;
     beginSearch(Thread, Request, true);
-    (void)alphaBetaSearch(Thread, board, -INFINITE_SCORE, INFINITE_SCORE, c.depth, 1, PVNODE);
+    (void)alphaBetaSearch(Thread, board, -INFINITE_SCORE, INFINITE_SCORE, c.depth, at(1), PVNODE);
     EXPECT_TRUE(Thread.stop.cut) << "the search was not cut: " << c.nodeLimit;
     if (c.nodeLimit == 1) {
       EXPECT_EQ(entry(), nullptr) << "the root finished none of its moves";
@@ -241,7 +244,7 @@ TEST_F(Search, CheckExtensionsOnceAndOnlyWhereAllowed) {
   for (const Case& c : cases) {
     setup(ROOK_CHECK);
     clearTranspositionTable(Table);
-    (void)alphaBetaSearch(Thread, board, -32000, 32000, c.depth, 1, c.nodeType);
+    (void)alphaBetaSearch(Thread, board, -32000, 32000, c.depth, at(1), c.nodeType);
     const TranspositionEntry* stored = entry();
     ASSERT_NE(stored, nullptr) << "depth " << c.depth;
     EXPECT_EQ(stored->depth, c.storedDepth) << "depth " << c.depth << " type " << c.nodeType;
@@ -251,20 +254,20 @@ TEST_F(Search, CheckExtensionsOnceAndOnlyWhereAllowed) {
 TEST_F(Search, QuiescenceStopsAtTheHeightLimit) {
   setup("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
   const int eval = evaluateBoard(board, Thread.pawnTable);
-  EXPECT_EQ(quiescenceSearch(Thread, board, -32000, 32000, 128), eval);
+  EXPECT_EQ(quiescenceSearch(Thread, board, -32000, 32000, at(128)), eval);
   EXPECT_EQ(Thread.nodes, 0);
-  (void)quiescenceSearch(Thread, board, -32000, 32000, 127);
+  (void)quiescenceSearch(Thread, board, -32000, 32000, at(127));
   EXPECT_EQ(Thread.nodes, 1) << "the capture's child at height 128 is not counted";
-  (void)quiescenceSearch(Thread, board, -32000, 32000, 126);
+  (void)quiescenceSearch(Thread, board, -32000, 32000, at(126));
   EXPECT_EQ(Thread.nodes, 3);
 
   // The alpha-beta search ends there too, even in check with depth to go.
   setup(ROOK_CHECK);
   Thread.nodes = 0;
-  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 5, 128, PVNODE),
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 5, at(128), PVNODE),
             evaluateBoard(board, Thread.pawnTable));
   EXPECT_EQ(Thread.nodes, 0);
-  (void)alphaBetaSearch(Thread, board, -32000, 32000, 5, 127, CUTNODE);
+  (void)alphaBetaSearch(Thread, board, -32000, 32000, 5, at(127), CUTNODE);
   EXPECT_EQ(Thread.nodes, 1);
 }
 
@@ -303,7 +306,7 @@ TEST_F(Search, EndgameTablesDecideNodesAfterCapturesAndPawnMoves) {
     Thread.nodes = 0;
     Thread.tbHits = 0;
     Tablebases.probeDepth = c.probeDepth;
-    const int v = alphaBetaSearch(Thread, board, c.alpha, c.beta, c.depth, c.height, c.nodeType);
+    const int v = alphaBetaSearch(Thread, board, c.alpha, c.beta, c.depth, at(c.height), c.nodeType);
     EXPECT_GE(v, c.least) << c.fen << " window " << c.alpha << " " << c.beta;
     EXPECT_LE(v, c.most) << c.fen << " window " << c.alpha << " " << c.beta;
     // Decided at the node, or searched below it (the probed PV nodes).
@@ -327,7 +330,7 @@ TEST_F(Search, EndgameTablesDecideNodesAfterCapturesAndPawnMoves) {
 
 TEST_F(Search, AtTheHorizonOnlyTheQuiescenceNodeIsCounted) {
   setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 0, 1, PVNODE), 0);
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 0, at(1), PVNODE), 0);
   EXPECT_EQ(Thread.nodes, 1);
   EXPECT_EQ(Thread.tableFills, 0u);
 }
@@ -360,7 +363,8 @@ namespace {
 struct Iteration {
   int score;
   std::int64_t nodes;
-  RootMoveList list;
+  std::vector<Move> order;  // the root moves as the iteration left them
+  Move bestMove;
 };
 
 Iteration iterate(const char* fen, int depth, int previousScore,
@@ -368,15 +372,17 @@ Iteration iterate(const char* fen, int depth, int previousScore,
   resetSearchState();
   initializeBoard(Request.board, fen);
   Thread.evaluatingPlayer = Request.board.sideToMove;
+  static SearchRoot root;
+  makeRootMoves(root, Request.board);
   Iteration result{};
-  genAllMoves(Request.board, result.list.moves.data(), result.list.size);
   if (windows.size() == 0) {
-    result.score = aspirationWindow(Thread, Request.board, result.list, depth, previousScore);
+    result.score = aspirationWindow(Thread, Request.board, root, 0, depth, previousScore);
   } else {
-    for (auto [lo, hi] : windows)
-      result.score = rootSearch(Thread, Request.board, result.list, lo, hi, depth);
+    for (auto [lo, hi] : windows) result.score = rootSearch(Thread, Request.board, root, 0, lo, hi, depth);
   }
   result.nodes = Thread.nodes;
+  for (int i = 0; i < root.moveCount; i++) result.order.push_back(root.moves[i].move);
+  result.bestMove = root.bestMove;
   return result;
 }
 
@@ -414,8 +420,8 @@ TEST_F(Search, AspirationWindowsWidenAroundThePreviousScore) {
     const Iteration actual = iterate(c.fen, c.depth, c.previousScore, {});
     EXPECT_EQ(actual.score, expected.score) << c.name;
     EXPECT_EQ(actual.nodes, expected.nodes) << c.name;
-    EXPECT_EQ(actual.list.moves, expected.list.moves) << c.name;
-    EXPECT_EQ(actual.list.bestMove, expected.list.bestMove) << c.name;
+    EXPECT_EQ(actual.order, expected.order) << c.name;
+    EXPECT_EQ(actual.bestMove, expected.bestMove) << c.name;
   }
   // The case the windows were meant to catch: a score inside the first window.
   const Iteration full = iterate(START_FEN, 5, 0, {FULL});
@@ -427,33 +433,77 @@ TEST_F(Search, AspirationWindowsWidenAroundThePreviousScore) {
   EXPECT_EQ(actual.score, first.score);
 }
 
-TEST_F(Search, RootValuesRecordHowEachMoveFared) {
+TEST_F(Search, RootMovesRecordHowEachFared) {
   // Black to move, in check from the rook: only the king can move.
   setup("4k3/8/8/8/8/8/8/4R1K1 b - - 0 1");
-  RootMoveList list{};
-  genAllMoves(board, list.moves.data(), list.size);
-  const int score = rootSearch(Thread, board, list, -32000, 32000, 3);
-  ASSERT_EQ(list.size, 5);
-  EXPECT_EQ(list.values[0], score);
-  EXPECT_EQ(list.moves[0], list.bestMove);
-  // Sorted: the scores of moves that raised alpha, then the illegal e8e7,
-  // then the fail-lows by node count less 2^28.
+  static SearchRoot root;
+  makeRootMoves(root, board);
+  const int score = rootSearch(Thread, board, root, 0, -32000, 32000, 3);
+  ASSERT_EQ(root.moveCount, 5);
+  EXPECT_EQ(root.moves[0].score, score);
+  EXPECT_EQ(root.moves[0].move, root.bestMove);
+  // In order: the moves that raised alpha by score, then the illegal e8e7
+  // (never searched), then the fails low, the larger subtree first.
   int i = 0;
-  while (i < list.size && list.values[i] > -96000) {
-    EXPECT_GE(list.values[i], -16000);
-    EXPECT_LE(list.values[i], 16000);
+  while (i < root.moveCount && root.moves[i].legal && !root.moves[i].failedLow) {
+    EXPECT_GE(root.moves[i].score, -16000);
+    EXPECT_LE(root.moves[i].score, 16000);
+    EXPECT_GT(root.moves[i].nodes, 0);
+    if (i > 0) {
+      EXPECT_GT(root.moves[i - 1].score, root.moves[i].score);
+    }
     i++;
   }
-  ASSERT_LT(i, list.size);
-  char text[6];
-  moveToString(text, list.moves[i], board);
-  EXPECT_EQ(list.values[i], -96000);
-  EXPECT_STREQ(text, "e8e7");
-  for (i++; i < list.size; i++) {
-    EXPECT_LT(list.values[i], -96000);
-    EXPECT_GT(list.values[i], -268435456);
-    EXPECT_GE(list.values[i - 1], list.values[i]);
+  ASSERT_LT(i, root.moveCount);
+  EXPECT_FALSE(root.moves[i].legal);
+  EXPECT_EQ(moveText(root.moves[i].move, board), "e8e7");
+  EXPECT_EQ(root.moves[i].nodes, 0);
+  const int firstFailLow = ++i;
+  EXPECT_LT(firstFailLow, root.moveCount);
+  for (; i < root.moveCount; i++) {
+    EXPECT_TRUE(root.moves[i].legal);
+    EXPECT_TRUE(root.moves[i].failedLow);
+    if (i > firstFailLow) {
+      EXPECT_GE(root.moves[i - 1].nodes, root.moves[i].nodes);
+    }
   }
+}
+
+// The root's order is an exchange sort's, ties included, since every
+// search's result depends on it: the moves that raised alpha by score, the
+// illegal ones, the fails low by nodes.
+TEST(RootOrder, ExchangesInItsOwnOrder) {
+  static SearchRoot root;
+  struct Entry {
+    Move move;
+    bool legal, failedLow;
+    int score;
+    std::int64_t nodes;
+  };
+  const Entry entries[] = {{1, true, false, 1, 9}, {2, true, false, 2, 0},  {3, true, false, 2, 5},
+                           {4, true, false, 3, 1}, {5, false, false, 0, 0}, {6, true, true, 99, 40},
+                           {8, true, true, 0, 40}, {7, true, true, -5, 70}};
+  root.moveCount = 0;
+  for (const Entry& e : entries) {
+    RootMove& m = root.moves[root.moveCount++];
+    m = RootMove{};
+    m.move = e.move;
+    m.legal = e.legal;
+    m.failedLow = e.failedLow;
+    m.score = e.score;
+    m.nodes = e.nodes;
+  }
+  sortRootMoves(root, 0);
+  std::vector<Move> order;
+  for (int i = 0; i < root.moveCount; i++) order.push_back(root.moves[i].move);
+  // Equal scores 2 (moves 2 and 3) and equal subtrees (6 and 8) come out
+  // swapped by the earlier exchanges; a fail low's own score counts for
+  // nothing.
+  EXPECT_EQ(order, (std::vector<Move>{4, 3, 2, 1, 5, 7, 8, 6}));
+  // From a later position on, the earlier ones stay where they are.
+  root.moves[0].failedLow = true;
+  sortRootMoves(root, 1);
+  EXPECT_EQ(root.moves[0].move, 4);
 }
 
 // Checkmate at the root scores the mate bound, stalemate a draw.
@@ -590,7 +640,7 @@ TEST_F(Search, FiftyMoveRuleDrawsUnlessTheHundredthHalfMoveMates) {
     setup(n.fen);
     clearTranspositionTable(Table);
     for (int depth : {0, 1, 4}) {
-      const int v = alphaBetaSearch(Thread, board, -32000, 32000, depth, n.height, PVNODE);
+      const int v = alphaBetaSearch(Thread, board, -32000, 32000, depth, at(n.height), PVNODE);
       if (n.expected == 500) {
         EXPECT_GT(v, n.expected) << n.fen << " depth " << depth;
       } else {
@@ -618,10 +668,12 @@ TEST_F(Search, MateScoresFromTheTableCountFromTheReadingNode) {
     setup(c.fen);
     clearTranspositionTable(Table);
     // Searched at a PV node, which prunes nothing, and read back where the table may answer.
-    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, 6, PVNODE), expected(c.mateAt, 6)) << c.fen;
+    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(6), PVNODE), expected(c.mateAt, 6))
+        << c.fen;
     for (int height : {1, 6, 9, 40}) {
       Thread.nodes = 0;
-      EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, height, CUTNODE), expected(c.mateAt, height))
+      EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(height), CUTNODE),
+                expected(c.mateAt, height))
           << c.fen << " read at height " << height;
       EXPECT_EQ(Thread.nodes, 1) << "the table answers at once";
     }
@@ -680,7 +732,7 @@ TEST_F(Search, RookEndingAnnouncesAMateAndCountsItDown) {
         line += std::to_string(answer.score);
         line += ')';
       }
-      UndoRecord undo;
+      UndoRecord undo = recordState(board);
       applyMove(board, answer.move, undo);
       mated = !hasLegalMove(board);
     }
@@ -785,7 +837,7 @@ TEST_F(Search, ProgressLinesChangeNothing) {
     const auto [told, toldOut] = windows(true);
     EXPECT_EQ(told.score, quiet.score) << c.fen;
     EXPECT_EQ(told.nodes, quiet.nodes) << c.fen;
-    EXPECT_EQ(told.list.moves, quiet.list.moves) << c.fen;
+    EXPECT_EQ(told.order, quiet.order) << c.fen;
     EXPECT_EQ(quietOut, "");
     EXPECT_EQ(printedLines(toldOut).bounds, 4) << toldOut;
     EXPECT_NE(toldOut.find(c.bound), std::string::npos) << toldOut;
@@ -828,24 +880,71 @@ TEST_F(Search, TheLastIterationsLinesAreReadable) {
   const Move move = getBestMove(Request);
   const std::string out = testing::internal::GetCapturedStdout();
   Request.lineCount = 1;
-  const SearchResult& result = lastSearchResult();
+  const SearchRoot& result = lastSearchResult();
   EXPECT_EQ(result.depth, 7);
   ASSERT_EQ(result.lineCount, 3);
-  EXPECT_EQ(result.lines[0].moves[0], move);
-  EXPECT_EQ(result.lines[0].moves[1], Request.ponderMove);
+  ASSERT_NE(findLine(result, 0), nullptr);
+  EXPECT_EQ(findLine(result, 0)->move, move);
+  EXPECT_EQ(findLine(result, 0)->pv.moves[1], Request.ponderMove);
   for (int k = 0; k < 3; k++) {
-    const SearchLine& line = result.lines[k];
+    const RootMove* line = findLine(result, k);
+    ASSERT_NE(line, nullptr) << k;
+    EXPECT_EQ(line, &result.moves[k]) << "the lines come first, best first";
+    EXPECT_EQ(line->pv.moves[0], line->move);
     if (k > 0) {
-      EXPECT_LE(line.score, result.lines[k - 1].score);
+      EXPECT_LE(lineScore(result, k), lineScore(result, k - 1));
     }
     std::string text = "info depth 7 .* multipv " + std::to_string(k + 1) + " score cp " +
-                       std::to_string(line.score) + " .* pv";
-    for (int i = 0; i < line.length; i++) {
+                       std::to_string(lineScore(result, k)) + " .* pv";
+    for (int i = 0; i < line->pv.length; i++) {
       char word[6];
-      moveToString(word, line.moves[i], Request.board);
+      moveToString(word, line->pv.moves[i], Request.board);
       text += std::string(" ") + word;
     }
     EXPECT_TRUE(std::regex_search(out, std::regex(text + "\n"))) << text << "\n" << out;
   }
+  ASSERT_TRUE(initializePawnTable(Thread.pawnTable));
+}
+
+// Node limits that fall anywhere in an iteration, after none, some or all
+// of its lines but the last: the answer is the last finished iteration's, the
+// lines it printed last, whatever the iteration cut short had found.
+TEST_F(Search, ACutIterationLeavesTheLastFinishedLines) {
+  destroyPawnTable(Thread.pawnTable);
+  position("position startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6");
+  Request.lineCount = 3;
+  for (std::int64_t nodes = 20000; nodes <= 400000; nodes += 19000) {
+    Request.nodeLimit = nodes;
+    Request.startTime = getRealTime();
+    testing::internal::CaptureStdout();
+    const Move move = getBestMove(Request);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // The pv of each line of the last depth printed.
+    std::vector<std::string> printed;
+    std::istringstream text(out);
+    int lastDepth = 0;
+    for (std::string line; std::getline(text, line);) {
+      const int depth = std::stoi(line.substr(std::strlen("info depth ")));
+      if (depth != lastDepth) printed.clear();
+      lastDepth = depth;
+      printed.push_back(line.substr(line.find(" pv ") + 4));
+    }
+    const SearchRoot& result = lastSearchResult();
+    EXPECT_EQ(result.depth, lastDepth) << nodes;
+    ASSERT_EQ(printed.size(), 3u) << nodes << "\n" << out;
+    for (int k = 0; k < 3; k++) {
+      const RootMove* line = findLine(result, k);
+      ASSERT_NE(line, nullptr) << nodes;
+      std::string moves;
+      for (int i = 0; i < line->pv.length; i++) {
+        if (i > 0) moves += ' ';
+        moves += moveText(line->pv.moves[i], board);
+      }
+      EXPECT_EQ(moves, printed[k]) << nodes << ", line " << k + 1;
+    }
+    EXPECT_EQ(move, findLine(result, 0)->move) << nodes;
+  }
+  Request.nodeLimit = 0;
+  Request.lineCount = 1;
   ASSERT_TRUE(initializePawnTable(Thread.pawnTable));
 }

@@ -3,15 +3,21 @@
 // the fifty-move rule and the search's probes. The small set in
 // tests/data/syzygy holds KBvK, KNvK, KPvK, KQvK, KRvK and KRvKB; the tests of
 // the TablebaseFullSet suite need every 3- and 4-piece table, found in
-// VARNOCK_SYZYGY_DIR (by default the machine's shared folder), and are skipped
-// without them (they fail instead when VARNOCK_SYZYGY_REQUIRED is set).
+// VARNOCK_SYZYGY_DIR (by default ../shared/syzygy from the repository's root),
+// and are skipped without them (they fail instead when VARNOCK_SYZYGY_REQUIRED
+// is set). Damaged copies of the small set's files must be refused when they
+// are loaded or probed without a fault.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -29,6 +35,7 @@
 #include "src/tablebase.h"
 #include "src/transposition.h"
 #include "tests/program.h"
+#include "tests/search_helpers.h"
 
 namespace {
 
@@ -39,7 +46,8 @@ const std::string NONE_LOADED = "info string Syzygy: 0 tables (0 with DTZ), larg
 // The folder of every 3- and 4-piece table, or "" without one.
 std::string fullSet() {
   const char* named = std::getenv("VARNOCK_SYZYGY_DIR");
-  const std::string folder = named != nullptr && *named != '\0' ? named : "/work/shared/syzygy";
+  const std::string folder =
+      named != nullptr && *named != '\0' ? named : VARNOCK_SOURCE_DIR "/../shared/syzygy";
   return std::filesystem::exists(folder + "/KBNvK.rtbw") ? folder : "";
 }
 
@@ -151,13 +159,13 @@ Playout playOut(const std::string& fen, const std::string& folder, const std::st
 // The root moves the tables keep, as text, for the board of position.
 std::vector<std::string> keptMoves(const std::string& position, TablebaseRoot& root) {
   auto board = boardAfter(position);
-  RootMoveList list{};
-  genAllMoves(*board, list.moves.data(), list.size);
-  root = rankRootMoves(searchThread(), *board, list);
+  static SearchRoot moves;
+  makeRootMoves(moves, *board);
+  root = rankRootMoves(searchThread(), *board, moves);
   std::vector<std::string> kept;
-  for (int i = 0; i < list.size; i++) {
+  for (int i = 0; i < moves.moveCount; i++) {
     char text[6];
-    moveToString(text, list.moves[i], *board);
+    moveToString(text, moves.moves[i].move, *board);
     kept.emplace_back(text);
   }
   return kept;
@@ -268,6 +276,313 @@ TEST(Tablebase, GarbageTables) {
     EXPECT_TRUE(isLegalIn(position, searched.bestmove)) << fen;
   }
   EXPECT_EQ(engine.finish(), 1);
+}
+
+namespace {
+
+std::vector<char> fileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::filesystem::path& file, const std::vector<char>& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Legal positions of a table's material ("KRvKB": White's pieces first),
+// placed at random, with either side to move.
+std::vector<std::string> positionsOf(const std::string& material, std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> fens;
+  while (fens.size() < count) {
+    std::array<char, 64> squares{};
+    bool white = true;
+    for (const char piece : material) {
+      if (piece == 'v') {
+        white = false;
+        continue;
+      }
+      unsigned square = 0;
+      do {
+        square = random() % 64;
+      } while (squares[square] != 0 || (piece == 'P' && (square < 8 || square >= 56)));
+      squares[square] = white ? piece : static_cast<char>(std::tolower(piece));
+    }
+    std::string fen;
+    for (int rank = 7; rank >= 0; rank--) {
+      int empty = 0;
+      for (int file = 0; file < 8; file++) {
+        const char piece = squares[rank * 8 + file];
+        if (piece == 0) {
+          empty++;
+          continue;
+        }
+        if (empty > 0) fen += std::to_string(empty);
+        empty = 0;
+        fen += piece;
+      }
+      if (empty > 0) fen += std::to_string(empty);
+      if (rank > 0) fen += '/';
+    }
+    fen += random() % 2 == 0 ? " w - - 0 1" : " b - - 0 1";
+    if (positionProblem(*boardFromFen(fen)) == nullptr) fens.push_back(fen);
+  }
+  return fens;
+}
+
+// Every probe the engine makes, of each position: the search's and the
+// root's. Each must come back (a fault ends the test program) with a result
+// or with none.
+void probeEveryWay(const std::vector<std::string>& fens, const std::string& label) {
+  for (const std::string& fen : fens) {
+    auto board = boardFromFen(fen);
+    int value = 0;
+    int kind = 0;
+    if (probeTablebase(searchThread(), *board, 1, value, kind)) {
+      const bool result = (value == DRAW_SCORE && kind == PVNODE) ||
+                          (value == TB_WIN_SCORE - 1 && kind == CUTNODE) ||
+                          (value == 1 - TB_WIN_SCORE && kind == ALLNODE);
+      EXPECT_TRUE(result) << label << ": " << fen << ": " << value << " " << kind;
+    }
+    static SearchRoot list;
+    makeRootMoves(list, *board);
+    const int generated = list.moveCount;
+    const TablebaseRoot root = rankRootMoves(searchThread(), *board, list);
+    EXPECT_LE(list.moveCount, generated) << label << ": " << fen;
+    if (root.ranked) {
+      EXPECT_GT(list.moveCount, 0) << label << ": " << fen;
+      EXPECT_TRUE(root.score == TB_WIN_SCORE || root.score == DRAW_SCORE || root.score == -TB_WIN_SCORE)
+          << label << ": " << fen << ": " << root.score;
+    }
+  }
+}
+
+enum class Expect { Refused, RefusedOrSafe };
+
+struct DamagedFile {
+  std::string label;
+  std::vector<char> bytes;
+  Expect expect;
+};
+
+// The ways a file of a whole table's bytes can be damaged: random bytes
+// after its first 16; a byte changed at every place of its first 512 bytes
+// and at places further on, through its piece lists, compression headers,
+// symbol tables, maps, index, block sizes (all within the first 4 KiB of
+// every small-set file) and compressed data; and the file cut at every length
+// that passes the size test (16 more than a multiple of 64) and some that do
+// not. A cut file is always refused: every table's data runs to its last 16
+// to 48 bytes (its checksum and padding).
+std::vector<DamagedFile> damagedCopies(const std::vector<char>& whole) {
+  std::vector<DamagedFile> copies;
+  std::mt19937 random(41);
+  for (int copy = 0; copy < 6; copy++) {
+    std::vector<char> bytes = whole;
+    for (std::size_t i = 16; i < bytes.size(); i++) bytes[i] = static_cast<char>(random() & 0xff);
+    copies.push_back(
+        {"random bytes after the header, copy " + std::to_string(copy), bytes, Expect::RefusedOrSafe});
+  }
+  constexpr std::array<unsigned char, 4> MASKS = {0xff, 0x01, 0x80, 0x10};
+  for (std::size_t i = 0; i < whole.size(); i += i < 512 ? 1 : i < 4096 ? 7 : 101) {
+    std::vector<char> bytes = whole;
+    const unsigned char mask = MASKS[i % MASKS.size()];
+    bytes[i] = static_cast<char>(bytes[i] ^ mask);
+    copies.push_back(
+        {"byte " + std::to_string(i) + " ^ " + std::to_string(mask), bytes, Expect::RefusedOrSafe});
+  }
+  for (std::size_t length = 0; length < whole.size(); length++) {
+    if (length % 64 != 16 && length != 0 && length != 15 && length != 17 && length != whole.size() - 1)
+      continue;
+    copies.push_back({"cut to " + std::to_string(length) + " bytes",
+                      std::vector<char>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)),
+                      Expect::Refused});
+  }
+  return copies;
+}
+
+// A small-set file to damage, the material of its table, and the other
+// tables its probes reach (after captures and promotions).
+struct DamageCase {
+  const char* file;
+  const char* material;
+  std::vector<const char*> reached;
+};
+
+class DamagedTable : public testing::TestWithParam<DamageCase> {};
+
+}  // namespace
+
+// Damaged copies of a table file, loaded beside the tables its probes reach:
+// each is refused when the tables are loaded, with its path and why, the rest
+// loading (the table left out, or kept without its distances); or it is
+// loaded and probed in every way without a fault. Under the sanitizers
+// (scripts/build sanitize) no probe reads outside the file.
+TEST_P(DamagedTable, IsRefusedOrProbedSafely) {
+  const DamageCase& c = GetParam();
+  TempDir folder;
+  std::vector<std::string> tables(c.reached.begin(), c.reached.end());
+  tables.emplace_back(c.material);
+  for (const std::string& table : tables) {
+    for (const char* suffix : {".rtbw", ".rtbz"})
+      std::filesystem::copy_file(SMALL_SET + "/" + table + suffix, folder.path / (table + suffix));
+  }
+  const int loaded = static_cast<int>(tables.size());
+  const std::filesystem::path file = folder.path / c.file;
+  const std::vector<char> whole = fileBytes(file);
+  ASSERT_FALSE(whole.empty()) << c.file;
+  const bool results = std::string(c.file).ends_with(".rtbw");
+  const std::vector<std::string> fens = positionsOf(c.material, 8, 7);
+  const std::vector<DamagedFile> copies = damagedCopies(whole);
+  int refused = 0;
+  for (const DamagedFile& copy : copies) {
+    const std::string label = std::string(c.file) + ", " + copy.label;
+    writeBytes(file, copy.bytes);
+    loadTablebases(folder.path.string());
+    ASSERT_LE(Tablebases.refused.size(), 1u) << label;
+    if (Tablebases.refused.empty()) {
+      EXPECT_EQ(copy.expect, Expect::RefusedOrSafe) << label << ": loaded";
+      EXPECT_EQ(Tablebases.tables, loaded) << label;
+      EXPECT_EQ(Tablebases.withDtz, loaded) << label;
+    } else {
+      refused++;
+      const std::string& refusal = Tablebases.refused.front();
+      EXPECT_TRUE(refusal.starts_with(file.string() + ": ")) << label << ": " << refusal;
+      EXPECT_GT(refusal.size(), file.string().size() + 2) << label << ": no reason";
+      EXPECT_EQ(Tablebases.tables, results ? loaded - 1 : loaded) << label << ": " << refusal;
+      EXPECT_EQ(Tablebases.withDtz, loaded - 1) << label << ": " << refusal;
+    }
+    probeEveryWay(fens, label);
+    if (HasFatalFailure()) break;
+  }
+  loadTablebases("");
+  std::cout << c.file << ": " << refused << " of " << copies.size() << " damaged copies refused at load\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tablebase, DamagedTable,
+                         testing::Values(DamageCase{"KQvK.rtbw", "KQvK", {}},
+                                         DamageCase{"KQvK.rtbz", "KQvK", {}},
+                                         DamageCase{"KRvK.rtbw", "KRvK", {}},
+                                         DamageCase{"KRvK.rtbz", "KRvK", {}},
+                                         DamageCase{"KPvK.rtbw", "KPvK", {"KQvK", "KRvK"}},
+                                         DamageCase{"KPvK.rtbz", "KPvK", {"KQvK", "KRvK"}},
+                                         DamageCase{"KRvKB.rtbw", "KRvKB", {"KRvK", "KBvK"}},
+                                         DamageCase{"KRvKB.rtbz", "KRvKB", {"KRvK", "KBvK"}}),
+                         [](const testing::TestParamInfo<DamageCase>& info) {
+                           std::string name = info.param.file;
+                           name[name.find('.')] = '_';
+                           return name;
+                         });
+
+// Damaged files are refused when the path is set, each on one line that names
+// it and says why, before the count of what loaded; the rest load, and nothing
+// is said later, in a search. The same when the path is sent during go
+// infinite (it takes effect once the search has answered).
+TEST(Tablebase, RefusalsAreSaidAtLoad) {
+  TempDir folder;
+  for (const auto& entry : std::filesystem::directory_iterator(SMALL_SET))
+    std::filesystem::copy_file(entry.path(), folder.path / entry.path().filename());
+  const std::filesystem::path& f = folder.path;
+  std::vector<char> kqk = fileBytes(f / "KQvK.rtbw");
+  std::mt19937 random(3);
+  for (std::size_t i = 16; i < kqk.size(); i++) kqk[i] = static_cast<char>(random() & 0xff);
+  writeBytes(f / "KQvK.rtbw", kqk);
+  writeBytes(f / "KRvK.rtbz", std::vector<char>(1000, 1));
+  writeBytes(f / "KPvK.rtbz", fileBytes(f / "KPvK.rtbw"));
+  std::vector<char> krkb = fileBytes(f / "KRvKB.rtbw");
+  krkb.resize(16 + 64 * 100);
+  writeBytes(f / "KRvKB.rtbw", krkb);
+  const std::string refused = "info string Syzygy: refused " + f.string() + "/";
+  const std::vector<std::string> expected = {
+      refused + "KQvK.rtbw: its code lengths, 200 to 184 bits, are not within 1 to 32",
+      refused + "KRvK.rtbz: its size, 1000 bytes, is not a table's (16 more than a multiple of 64)",
+      refused + "KPvK.rtbz: it is no DTZ table (its first bytes are not one's)",
+      refused + "KRvKB.rtbw: its compressed data runs past the end of the file",
+      "info string Syzygy: 4 tables (2 with DTZ), largest 3 pieces",
+      "readyok",
+  };
+
+  EngineProcess engine;
+  engine.send("setoption name SyzygyPath value " + f.string());
+  engine.send("isready");
+  EXPECT_EQ(engine.readUntil("readyok"), expected);
+  const std::vector<std::string> positions = {
+      "position fen 8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "position fen 8/8/8/8/3k4/8/1R6/K7 w - - 0 1",
+      "position fen 8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", "position fen 8/1R6/8/8/8/8/1bK5/k7 w - - 0 1"};
+  const auto searchAll = [&]() {
+    for (const std::string& position : positions) {
+      engine.send(position);
+      engine.send("go depth 6");
+      const std::vector<std::string> lines = engine.readUntil("bestmove");
+      ASSERT_FALSE(lines.empty()) << position;
+      for (const std::string& line : lines)
+        EXPECT_TRUE(line.starts_with("info depth ") || line.starts_with("bestmove "))
+            << position << ": " << line;
+      EXPECT_TRUE(isLegalIn(position, lines.back().substr(9, lines.back().find(' ', 9) - 9))) << lines.back();
+    }
+  };
+  searchAll();
+
+  engine.send(positions[0]);
+  engine.send("go infinite");
+  engine.send("setoption name SyzygyPath value " + f.string());
+  engine.send("stop");
+  (void)engine.readUntil("bestmove");
+  engine.send("isready");
+  EXPECT_EQ(engine.readUntil("readyok"), expected);
+  searchAll();
+  EXPECT_EQ(engine.finish(), 1);
+  EXPECT_EQ(engine.errorOutput(), "");
+}
+
+// A path is read folder by folder in its order, however long: the first
+// folder that has a file gives it (a damaged one is refused, not passed
+// over for a later copy); missing and empty folders add nothing; a folder
+// that cannot be listed is still looked in.
+TEST(Tablebase, PathsOfManyFoldersInTheirOrder) {
+  TempDir root;
+  std::string empties;
+  for (int i = 0; i < 1000; i++) {
+    std::filesystem::create_directory(root.path / ("empty" + std::to_string(i)));
+    empties += (root.path / ("empty" + std::to_string(i))).string() + ":";
+    empties += (root.path / ("missing" + std::to_string(i))).string() + ":";
+  }
+  const std::filesystem::path damaged = root.path / "damaged";
+  std::filesystem::create_directory(damaged);
+  writeBytes(damaged / "KQvK.rtbw", std::vector<char>(16 + 64 * 4, 0));
+  struct Case {
+    std::string path;
+    int tables, withDtz;
+    std::size_t refused;
+  };
+  const Case cases[] = {
+      {empties + damaged.string() + ":" + SMALL_SET, 5, 5, 1},
+      {empties + SMALL_SET + ":" + damaged.string(), 6, 6, 0},
+      {empties, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    loadTablebases(c.path);
+    EXPECT_EQ(Tablebases.tables, c.tables) << c.path.substr(c.path.size() - 80);
+    EXPECT_EQ(Tablebases.withDtz, c.withDtz) << c.path.substr(c.path.size() - 80);
+    ASSERT_EQ(Tablebases.refused.size(), c.refused) << c.path.substr(c.path.size() - 80);
+    if (c.refused > 0) {
+      EXPECT_TRUE(Tablebases.refused[0].starts_with((damaged / "KQvK.rtbw").string() + ": "))
+          << Tablebases.refused[0];
+    }
+  }
+  // Root reads any folder whatever its mode.
+  if (geteuid() != 0) {
+    const std::filesystem::path unlisted = root.path / "unlisted";
+    std::filesystem::create_directory(unlisted);
+    for (const char* file : {"KQvK.rtbw", "KQvK.rtbz"})
+      std::filesystem::copy_file(SMALL_SET + "/" + file, unlisted / file);
+    std::filesystem::permissions(unlisted, std::filesystem::perms::owner_exec);
+    loadTablebases(empties + unlisted.string());
+    std::filesystem::permissions(unlisted, std::filesystem::perms::owner_all);
+    EXPECT_EQ(Tablebases.tables, 1);
+    EXPECT_EQ(Tablebases.withDtz, 1);
+  }
+  loadTablebases("");
 }
 
 // Wins show as the tables' win (or a mate the search found), losses as its
@@ -406,21 +721,37 @@ TEST(Tablebase, SearchProbesAfterCapturesAndPawnMoves) {
   }
 }
 
-// Helpers probe beside the main thread (its root ranking is its own), and
-// their hits count in the info lines.
+// Helpers probe in their own searches (the root's ranking is the main
+// thread's alone), and their hits count in the info lines. The searches are
+// long enough for the helpers to get going; one that started too late to
+// search much is not asked to have probed.
 TEST(Threads, TablebaseProbesOfEveryThread) {
-  EngineProcess engine;
-  ASSERT_EQ(loadInto(engine, SMALL_SET), SMALL_SET_LOADED);
-  engine.send("setoption name Threads value 3");
-  for (const char* fen : {"6k1/b7/8/8/3n4/8/8/3R2K1 w - - 0 1", "8/8/8/8/4k3/8/2b5/K6R w - - 0 1"}) {
-    const std::string position = std::string("position fen ") + fen;
-    const GoReply reply = go(engine, position, "go depth 10");
-    ASSERT_FALSE(reply.infos.empty());
-    EXPECT_GT(std::stoll(field(reply.infos.back(), "tbhits")), 0);
-    EXPECT_TRUE(isLegalIn(position, reply.bestmove));
+  constexpr int THREADS = 3;
+  constexpr std::int64_t SEARCHED = 20000;
+  struct Case {
+    const char* fen;
+    int depth;
+  };
+  loadTablebases(SMALL_SET);
+  ASSERT_EQ(Tablebases.largest, 4);
+  for (const Case& c :
+       {Case{"6k1/b7/8/8/3n4/8/8/3R2K1 w - - 0 1", 20}, Case{"8/8/8/8/4k3/8/2b5/K6R w - - 0 1", 16}}) {
+    const std::string out = searchInProcess(std::string("position fen ") + c.fen, c.depth, 1, THREADS);
+    int searching = 0;
+    for (int id = 1; id < THREADS; id++) {
+      const SearchThread& helper = helperThread(id);
+      if (helper.nodes < SEARCHED) continue;
+      searching++;
+      EXPECT_GT(helper.tbHits, 0) << c.fen << ", helper " << id << ", " << helper.nodes << " nodes";
+    }
+    EXPECT_GT(searching, 0) << c.fen;
+    const std::string last = out.substr(out.rfind("info depth "));
+    const std::string printed = field(last, "tbhits");
+    ASSERT_NE(printed, "") << last;
+    EXPECT_GT(std::stoll(printed), searchThread().tbHits) << c.fen << ": " << last;
   }
-  EXPECT_EQ(engine.finish(), 1);
-  EXPECT_EQ(engine.errorOutput(), "");
+  EXPECT_TRUE(setSearchThreadCount(1));
+  loadTablebases("");
 }
 
 namespace {

@@ -9,8 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "src/movegen.h"
 #include "tests/go_helpers.h"
+#include "tests/positions.h"
 #include "tests/program.h"
+#include "tests/search_helpers.h"
 
 TEST(Threads, LegalAnswersAndLinesWithTwoToEightThreads) {
   struct Case {
@@ -175,4 +178,38 @@ TEST(Threads, BenchWithThreads) {
   for (const char* bad : {"0", "257", "x"}) {
     EXPECT_EQ(runProgram(VARNOCK_BINARY, {"bench", "5", bad}, "").status, 2) << bad;
   }
+}
+
+// Every helper runs the main thread's iterations, every line of each: its last
+// finished iteration has the main thread's count of lines, distinct legal
+// root moves best first, and is no deeper than the go line asks. (A helper
+// that searched line 1 alone would have one line.)
+TEST(Threads, EveryHelperSearchesEveryLine) {
+  constexpr int THREADS = 3;
+  const std::string position = std::string("position fen ") + KIWIPETE;
+  for (const int lines : {1, 3, 5}) {
+    (void)searchInProcess(position, 9, lines, THREADS);
+    Board& board = inProcessRequest().board;
+    for (int id = 1; id < THREADS; id++) {
+      const SearchRoot& result = helperThread(id).root;
+      const std::string where = std::to_string(lines) + " lines, helper " + std::to_string(id);
+      EXPECT_GE(result.depth, 1) << where;
+      EXPECT_LE(result.depth, 9) << where;
+      ASSERT_EQ(result.lineCount, lines) << where;
+      std::vector<Move> roots;
+      for (int k = 0; k < result.lineCount; k++) {
+        const RootMove* line = findLine(result, k);
+        ASSERT_NE(line, nullptr) << where << ": line " << k + 1;
+        ASSERT_GE(line->pv.length, 1) << where;
+        EXPECT_EQ(line->pv.moves[0], line->move) << where;
+        EXPECT_TRUE(isLegal(board, line->move)) << where;
+        EXPECT_EQ(std::count(roots.begin(), roots.end(), line->move), 0) << where << ": line " << k + 1;
+        roots.push_back(line->move);
+        if (k > 0) {
+          EXPECT_LE(lineScore(result, k), lineScore(result, k - 1)) << where << ": line " << k + 1;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(setSearchThreadCount(1));
 }

@@ -1,14 +1,22 @@
 // What a search has said and how the thinking panel shows it. A search keeps
 // the last finished set of its lines (lines.js) and the latest counts the
-// engine gave. The panel is drawn at most every so often while the engine
-// searches: the page's main thread then leaves the machine to it.
+// engine gave. The panel is drawn in an animation frame, with the newest
+// lines of all that came before it, and at most every so often while the
+// engine searches: the page's main thread then leaves the machine to it.
 import { formatScore } from './engine.js';
-import { isComplete, takeLine, drawLineRows } from './lines.js';
+import { isComplete, takeLine, drawLineRows, sanWriter } from './lines.js';
 
 // kind: 'play', 'analysis' or 'hint'; ply: the position's plies from the
 // game's start; lineCount: the lines the engine gives for it (1 but in analysis).
 export function newSearch(kind, ply, fen, lineCount = 1) {
-  return { kind, ply, fen, lineCount, latest: null, lines: [], next: null, byMove: new Map(), discard: false };
+  return { kind, ply, fen, lineCount, latest: null, lines: [], next: null, byMove: new Map(), discard: false, san: null };
+}
+
+// A line of the search (moves in coordinates) in SAN, as far as it is legal;
+// each move is written once in the search's life.
+export function lineText(search, pv) {
+  search.san ??= sanWriter(search.fen);
+  return search.san.text(pv);
 }
 
 // Takes an info line. Returns the rank of the complete line it is (1 = the
@@ -30,8 +38,8 @@ export const bestLine = (search) => search?.lines[0] ?? null;
 export const playedLine = (search, move) => search.byMove.get(move) ?? bestLine(search);
 
 // The panel's texts for a search (or none). showLine: whether the moves and
-// arrows may be shown; sanLine(fen, pv) writes a line in SAN.
-export function panelView(search, { showLine, sanLine }) {
+// arrows may be shown.
+export function panelView(search, { showLine }) {
   const info = search?.latest;
   const best = bestLine(search);
   const whiteToMove = search ? search.fen.split(' ')[1] === 'w' : true;
@@ -42,7 +50,7 @@ export function panelView(search, { showLine, sanLine }) {
   const arrows = [];
   for (const line of search?.lines ?? []) {
     if (!line) continue;
-    const text = showLine ? sanLine(search.fen, line.pv) : '';
+    const text = showLine ? lineText(search, line.pv) : '';
     lines.push({ score: formatScore(line.score, whiteToMove), text });
     if (showLine && text) arrows.push(line.pv[0]);
   }
@@ -58,33 +66,51 @@ export function panelView(search, { showLine, sanLine }) {
   };
 }
 
-// Runs fn at most once every `interval` ms, and at once when it has not run
-// for that long: request() asks for a run, flush() runs a pending one now.
+// Runs fn in an animation frame, at most once every `interval` ms:
+// request() asks for a run (in the next frame when it has not run for that
+// long), soon() for one in the next frame whatever the interval, flush()
+// runs a pending one now, cancel() drops it. Where there are no frames
+// (Node), a timer of no delay stands in.
 export function throttle(fn, interval, timers = globalThis) {
   let last = -Infinity;
   let timer = null;
+  let frame = null;
+  const clock = () => timers.performance?.now?.() ?? Date.now();
   const run = () => {
     timer = null;
-    last = timers.performance?.now?.() ?? Date.now();
+    frame = null;
+    last = clock();
     fn();
+  };
+  const inFrame = () => {
+    timer = null;
+    frame = timers.requestAnimationFrame ? timers.requestAnimationFrame(run) : timers.setTimeout(run, 0);
+  };
+  const drop = () => {
+    if (timer !== null) timers.clearTimeout(timer);
+    if (frame !== null && timers.requestAnimationFrame) timers.cancelAnimationFrame(frame);
+    else if (frame !== null) timers.clearTimeout(frame);
+    timer = null;
+    frame = null;
   };
   return {
     request() {
-      if (timer !== null) return;
-      const now = timers.performance?.now?.() ?? Date.now();
-      const wait = Math.max(0, last + interval - now);
-      if (wait === 0) run();
-      else timer = timers.setTimeout(run, wait);
+      if (timer !== null || frame !== null) return;
+      const wait = Math.max(0, last + interval - clock());
+      if (wait === 0) inFrame();
+      else timer = timers.setTimeout(inFrame, wait);
+    },
+    soon() {
+      if (frame !== null) return;
+      drop();
+      inFrame();
     },
     flush() {
-      if (timer === null) return;
-      timers.clearTimeout(timer);
+      if (timer === null && frame === null) return;
+      drop();
       run();
     },
-    cancel() {
-      if (timer !== null) timers.clearTimeout(timer);
-      timer = null;
-    },
+    cancel: drop,
   };
 }
 

@@ -176,8 +176,8 @@ export function playerNames(record, userColor) {
 }
 
 // The draw offer: Varnock accepts once the game is past move DRAW_MOVE and
-// its own last score is at most DRAW_MARGIN centipawns in its favour (so a
-// level or a lost position, never one it thinks it wins). score: its last
+// its own last score is at most DRAW_MARGIN centipawns in its favour (so an
+// even or a lost position, never one it thinks it wins). score: its last
 // search's, from its side.
 export const DRAW_MOVE = 30;
 export const DRAW_MARGIN = 20;

@@ -77,3 +77,20 @@ export function setUpTheme(select) {
   });
   window.matchMedia?.('(prefers-color-scheme: dark)').addEventListener?.('change', () => applyTheme(select.value));
 }
+
+// The set-up fields lie below the board, a screen or more down on a narrow
+// window: once a position set up there is on the board, the board comes back
+// into view, whole, with the status under it when both fit. A board already
+// in view stays where it is.
+export function revealBoard(wrap, status) {
+  const board = wrap.getBoundingClientRect();
+  const below = status.getBoundingClientRect();
+  const height = window.innerHeight;
+  // (Held sideways, the status stands beside the board, not under it.)
+  const both = Math.max(board.bottom, below.bottom);
+  const bottom = below.height > 0 && both - board.top <= height ? both : board.bottom;
+  let by = 0;
+  if (board.top < 0) by = board.top;
+  else if (bottom > height) by = Math.min(board.top, bottom - height);
+  if (by !== 0) window.scrollBy({ top: by, behavior: 'instant' });
+}

@@ -4,6 +4,7 @@
 // first (info ... multipv k ...), so the panel waits for the whole set of a
 // new depth and never shows the best line of one depth over the others of
 // the last.
+import { Chess } from 'chess.js';
 
 export const MAX_LINES = 5;
 export const DEFAULT_LINES = 3;
@@ -85,4 +86,53 @@ export function drawLineRows(list, lines) {
     set(row.querySelector('.pv-score'), lines.length > 1 ? (lines[k]?.score ?? '') : '');
     set(row.querySelector('.pv-moves'), lines[k]?.text ?? '');
   });
+}
+
+// Writes the lines of one position in SAN with move numbers ("8… O-O 9. h3
+// Na5"), each move once: the lines of one depth and the next mostly share
+// their first moves, so the moves written are kept as a tree of the lines
+// seen, and a line plays only its new moves, from the position they start
+// at. Playing one move by its squares costs a few move generations, where
+// finding it in chess.js's verbose list of all moves costs one per legal
+// move. A line ends at its first move that is not legal there.
+const LAN = /^[a-h][1-8][a-h][1-8][nbrq]?$/;
+
+export function sanWriter(fen) {
+  const root = { fen, next: new Map() };
+  // The move of lan on game, played, or null when it is not legal there
+  // (a promotion without a letter is a queen's).
+  const play = (game, lan) => {
+    if (!LAN.test(lan)) return null;
+    const white = game.turn() === 'w';
+    const number = game.moveNumber();
+    let move;
+    try {
+      move = game.move({ from: lan.slice(0, 2), to: lan.slice(2, 4), promotion: lan[4] || 'q' });
+    } catch {
+      return null;
+    }
+    return { san: move.san, white, number, fen: move.after, next: new Map() };
+  };
+  return {
+    text(pv) {
+      const words = [];
+      let node = root;
+      let game = null;
+      for (const lan of pv) {
+        let child = node.next.get(lan);
+        if (child === undefined) {
+          // The first new move: the rest are new too, played on one board.
+          game ??= new Chess(node.fen);
+          child = play(game, lan);
+          node.next.set(lan, child);
+        }
+        if (!child) break;
+        if (child.white) words.push(`${child.number}.`);
+        else if (words.length === 0) words.push(`${child.number}…`);
+        words.push(child.san);
+        node = child;
+      }
+      return words.join(' ');
+    },
+  };
 }

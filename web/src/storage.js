@@ -1,12 +1,20 @@
 // The game and the settings kept in the browser's local storage, so that a
-// reload finds them as they were (a clock game comes back paused). What is
-// read back is checked: a stored game whose moves no longer replay, or a
-// setting out of its range, is dropped rather than trusted.
+// reload finds them as they were (a clock game comes back paused). Each tab
+// keeps its own game under its own key (tabs.js names the tab), so two tabs
+// never overwrite each other's; a tab with none of its own, a new one, takes
+// the game saved last by any. What is read back is checked: a stored game
+// whose moves no longer replay, or a setting out of its range, is dropped
+// rather than trusted.
 import { replayRecord } from './game.js';
 import { readLineCount, DEFAULT_LINES } from './lines.js';
 import { readLevel, FULL } from './level.js';
 
+// The one key of the pages before tabs kept games apart; read as the oldest game.
 export const GAME_KEY = 'varnock-game';
+const TAB_PREFIX = `${GAME_KEY}:`;
+export const gameKey = (tab) => TAB_PREFIX + tab;
+// Games kept at most: those of the tabs saved last (one per tab).
+export const KEPT_GAMES = 8;
 const VERSION = 1;
 
 export function defaultSettings() {
@@ -14,7 +22,8 @@ export function defaultSettings() {
     mode: 'time',
     movetime: '1000',
     depth: '6',
-    level: '6',
+    // The node budget's step (1 to 12), when the strength is a node budget.
+    budget: '6',
     clockControl: '',
     clockMinutes: '2',
     clockIncrement: '1',
@@ -57,13 +66,42 @@ export function snapshot(state, settings, now) {
   };
 }
 
-export function save(storage, data) {
+// The tabs' games in storage, newest first: [{ key, saved }].
+function keptGames(storage) {
+  const games = [];
+  for (let i = 0; i < storage.length; i++) {
+    const key = storage.key(i);
+    if (key !== GAME_KEY && !key?.startsWith(TAB_PREFIX)) continue;
+    let saved = 0;
+    try {
+      saved = Number(JSON.parse(storage.getItem(key))?.saved) || 0;
+    } catch {
+      // Unreadable: the oldest, the first to go.
+    }
+    games.push({ key, saved });
+  }
+  return games.sort((a, b) => b.saved - a.saved);
+}
+
+// time: the wall clock (ms), which orders the games of several tabs.
+export function save(storage, data, tab, time = Date.now()) {
   try {
-    storage?.setItem(GAME_KEY, JSON.stringify(data));
+    storage.setItem(gameKey(tab), JSON.stringify({ ...data, saved: time }));
+    // The tabs closed longest ago give way, and the key of older pages with them.
+    for (const { key } of keptGames(storage).slice(KEPT_GAMES)) storage.removeItem(key);
+    storage.removeItem(GAME_KEY);
     return true;
   } catch {
     return false;
   }
+}
+
+// The text of the game to restore: the tab's own, or the one saved last.
+function keptText(storage, tab) {
+  const own = storage.getItem(gameKey(tab));
+  if (own !== null) return own;
+  const newest = keptGames(storage)[0];
+  return newest ? storage.getItem(newest.key) : null;
 }
 
 const isColor = (c) => c === 'w' || c === 'b';
@@ -91,7 +129,8 @@ function readSettings(stored) {
   const settings = defaultSettings();
   if (!stored || typeof stored !== 'object') return settings;
   for (const key of Object.keys(settings)) {
-    const value = stored[key];
+    // Pages before 'budget' kept the node budget as 'level'.
+    const value = key === 'budget' && !('budget' in stored) ? stored.level : stored[key];
     if (key.startsWith('showLine')) {
       if (value === true || value === false || (value === null && key === 'showLineGame')) settings[key] = value;
     } else if (key === 'lines') settings.lines = String(readLineCount(value));
@@ -101,12 +140,13 @@ function readSettings(stored) {
   return settings;
 }
 
-// The kept game, or null when there is none or it cannot be trusted. The
-// settings come back on their own when only the game is unusable.
-export function load(storage) {
+// The tab's kept game (or the newest of another tab), or null when there is
+// none or it cannot be trusted. The settings come back on their own when only
+// the game is unusable.
+export function load(storage, tab) {
   let data;
   try {
-    data = JSON.parse(storage?.getItem(GAME_KEY) ?? 'null');
+    data = JSON.parse(keptText(storage, tab) ?? 'null');
   } catch {
     return null;
   }

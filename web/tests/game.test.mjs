@@ -1,5 +1,5 @@
 // The game: stepping through its moves, PGN import, a clock with flag fall,
-// the graph's click, and the strength level that is the same everywhere.
+// the graph's click, and the node budget that plays the same everywhere.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -197,11 +197,11 @@ function nodeAnswer(position, nodes) {
   return /^bestmove (\S+)/m.exec(run.stdout)?.[1];
 }
 
-test('a strength level is a node budget: the same move as the engine anywhere', { timeout: 2 * TIMEOUT }, async () => {
+test('a node budget: the same move as the engine anywhere', { timeout: 2 * TIMEOUT }, async () => {
   const session = await openPage();
   const { page } = session;
   await page.selectOption('#mode', 'nodes');
-  await page.selectOption('#level', '4');
+  await page.selectOption('#budget', '4');
   await drag(page, 'e2', 'e4');
   await waitForYourMove(page, 2);
   await drag(page, 'd2', 'd4');
@@ -210,7 +210,7 @@ test('a strength level is a node budget: the same move as the engine anywhere', 
   const game = replay(s.moves);
   const lans = game.history({ verbose: true }).map((m) => m.lan);
   const sent = await sentLines(page);
-  assert.ok(sent.includes('go nodes 2500'), 'the level is sent as its node budget');
+  assert.ok(sent.includes('go nodes 2500'), 'the budget is sent as its nodes');
   // Each of Varnock's replies is the one the engine gives the same position and budget.
   for (const ply of [1, 3]) {
     const position = `position startpos moves ${lans.slice(0, ply).join(' ')}`;

@@ -34,7 +34,15 @@ before(async () => {
     executablePath: findChromium(),
     headless: true,
     // Nothing but the page's own server is to be reached.
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+    // (playwright adds --headless and a fresh --user-data-dir of its own.)
+    args: [
+      '--disable-gpu',
+      '--disable-quic',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
   });
 });
 
@@ -65,10 +73,7 @@ export async function openPage({
   const page = await context.newPage();
   const problems = [];
   const requests = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error' || message.type() === 'warning') problems.push(`${message.type()}: ${message.text()}`);
-  });
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  watch(page, problems);
   context.on('request', (request) => requests.push(request.url()));
   await page.goto(url || env.server.url);
   if (ready) {
@@ -77,6 +82,25 @@ export async function openPage({
     assert.equal(await page.evaluate(() => document.body.dataset.isolation), expected);
   }
   return { context, page, problems, requests, origin: url ? new URL(url).origin : env.server.url };
+}
+
+function watch(page, problems) {
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warning') problems.push(`${message.type()}: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+}
+
+// Another tab of the same browser (the session's context: its storage, its
+// service worker), its engine ready; init runs in the tab before the page's
+// own scripts, at every load.
+export async function openTab(session, init) {
+  const page = await session.context.newPage();
+  watch(page, session.problems);
+  if (init) await page.addInitScript(init.script, init.arg);
+  await page.goto(session.origin);
+  await waitForEngine(page, 1);
+  return page;
 }
 
 // Every test ends here: no console error, no request beyond the page's origin.
@@ -121,14 +145,39 @@ export async function squarePoint(page, square) {
   return { x: box.x + ((col + 0.5) * box.width) / 8, y: box.y + ((row + 0.5) * box.height) / 8 };
 }
 
+const windowSize = (page) => page.evaluate(() => ({ width: innerWidth, height: innerHeight }));
+const inside = (point, size) => point.x >= 0 && point.y >= 0 && point.x < size.width && point.y < size.height;
+
+// A drag as a person makes one: a board partly out of the window is first
+// scrolled into view, and both squares must then be inside the window (a
+// pointer outside it reaches no square).
 export async function drag(page, from, to) {
-  const a = await squarePoint(page, from);
-  const b = await squarePoint(page, to);
+  let a = await squarePoint(page, from);
+  let b = await squarePoint(page, to);
+  const size = await windowSize(page);
+  if (!inside(a, size) || !inside(b, size)) {
+    await page.locator('#board').scrollIntoViewIfNeeded();
+    a = await squarePoint(page, from);
+    b = await squarePoint(page, to);
+  }
+  assert.ok(inside(a, size) && inside(b, size), `${from} ${JSON.stringify(a)} and ${to} ${JSON.stringify(b)} in the ${size.width}x${size.height} window`);
   await page.mouse.move(a.x, a.y);
   await page.mouse.down();
   await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 4 });
   await page.mouse.move(b.x, b.y, { steps: 4 });
   await page.mouse.up();
+}
+
+// The board, its clocks and the status line as the page has scrolled them:
+// the board must be wholly in the window (what = when, for the message).
+export async function boardInWindow(page, what) {
+  const { board, size } = await page.evaluate(() => ({
+    board: document.querySelector('#board cg-board').getBoundingClientRect().toJSON(),
+    size: { width: innerWidth, height: innerHeight },
+  }));
+  const whole = board.top >= 0 && board.left >= 0 && board.bottom <= size.height + 0.5 && board.right <= size.width + 0.5;
+  assert.ok(whole, `${what}: the board at ${Math.round(board.top)}..${Math.round(board.bottom)} in a window ${size.height} px high`);
+  return board;
 }
 
 // The pieces as drawn: square -> "white pawn" etc., read from where each

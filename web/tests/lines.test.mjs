@@ -1,11 +1,13 @@
 // The analysis lines under Node: how many are asked for, the set of one
 // finished depth that the panel shows (never the best line of one depth over
-// the others of the last), and their arrows, the best the boldest.
+// the others of the last), their arrows, the best the boldest, and their SAN.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readLineCount, linesFor, lineArrows, DEFAULT_LINES, MAX_LINES } from '../src/lines.js';
+import { Chess } from 'chess.js';
+import { readLineCount, linesFor, lineArrows, sanWriter, DEFAULT_LINES, MAX_LINES } from '../src/lines.js';
 import { newSearch, takeInfo, playedLine } from '../src/analysis.js';
 import { parseInfo } from '../src/engine.js';
+import { sanLine } from '../src/game.js';
 
 const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
@@ -95,4 +97,83 @@ test('arrows: one per line, the best green and the boldest, thinner by rank, leg
   for (let k = 1; k < widths.length; k++) assert.ok(widths[k] < widths[k - 1], `line ${k + 1} is thinner: ${widths}`);
   assert.deepEqual(lineArrows([], legal), []);
   assert.deepEqual(lineArrows([{ pv: [] }], legal), []);
+});
+
+const KIWIPETE = 'r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1';
+
+test('lines in SAN: numbers, castling, captures, en passant, checks, mate, promotions, two pieces to one square; a line ends at an illegal move', () => {
+  for (const [fen, pv, text] of [
+    [START, 'e2e4 e7e5 g1f3 b8c6', '1. e4 e5 2. Nf3 Nc6'],
+    ['rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1', 'c7c5 g1f3 d7d6', '1… c5 2. Nf3 d6'],
+    [KIWIPETE, 'e1g1 e8c8', '1. O-O O-O-O'],
+    [KIWIPETE, 'e1c1 h3g2 e5f7', '1. O-O-O hxg2 2. Nxf7'],
+    ['rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3', 'd4e3', '3… dxe3'],
+    [START, 'f2f3 e7e5 g2g4 d8h4', '1. f3 e5 2. g4 Qh4#'],
+    ['k7/8/8/8/8/8/4K3/R6R w - - 0 1', 'a1d1 a8b7 h1h7', '1. Rad1 Kb7 2. Rh7+'],
+    ['8/P6k/8/8/8/8/8/K7 w - - 0 40', 'a7a8q', '40. a8=Q'],
+    ['8/P6k/8/8/8/8/8/K7 w - - 0 40', 'a7a8n', '40. a8=N'],
+    // A promotion without its letter is a queen's.
+    ['8/P6k/8/8/8/8/8/K7 w - - 0 40', 'a7a8 h7g6', '40. a8=Q Kg6'],
+    [START, 'e2e4 e2e4 e7e5', '1. e4'],
+    [START, 'e2e5', ''],
+    [START, 'e2e4 x', '1. e4'],
+    [START, '', ''],
+  ]) {
+    assert.equal(sanWriter(fen).text(pv ? pv.split(' ') : []), text, `${fen}: ${pv}`);
+  }
+});
+
+test('each move of the lines of a position is played once: a line plays only its new moves', (t) => {
+  let played = 0;
+  const move = Chess.prototype.move;
+  t.mock.method(Chess.prototype, 'move', function (...args) {
+    played += 1;
+    return move.apply(this, args);
+  });
+  const writer = sanWriter(START);
+  for (const [pv, text, plays] of [
+    ['e2e4 e7e5 g1f3', '1. e4 e5 2. Nf3', 3],
+    ['e2e4 e7e5 g1f3', '1. e4 e5 2. Nf3', 0],
+    // The next depth: the same start, one move more.
+    ['e2e4 e7e5 g1f3 b8c6', '1. e4 e5 2. Nf3 Nc6', 1],
+    // Another line from the second move on.
+    ['e2e4 c7c5 g1f3', '1. e4 c5 2. Nf3', 2],
+    ['d2d4', '1. d4', 1],
+    // An illegal move is tried once.
+    ['e2e4 e7e5 e7e5', '1. e4 e5', 1],
+    ['e2e4 e7e5 e7e5 g1f3', '1. e4 e5', 0],
+  ]) {
+    played = 0;
+    assert.equal(writer.text(pv.split(' ')), text, pv);
+    assert.equal(played, plays, `${pv}: moves played`);
+  }
+});
+
+// A small seeded generator: the same lines every run.
+function random(seed) {
+  let x = seed;
+  return (n) => {
+    x = (Math.imul(x, 1103515245) + 12345) >>> 0;
+    return (x >>> 8) % n;
+  };
+}
+
+test('the lines of several positions, sharing their starts, read as a line read move by move from all legal moves', () => {
+  const pick = random(7);
+  for (const fen of [START, KIWIPETE, '8/2P2k2/8/8/3pP3/8/6p1/4K2R b K e3 0 50', 'r1bqk2r/2p1bppp/p1np1n2/1p2p3/4P3/1BP2N2/PP1P1PPP/RNBQR1K1 b kq - 0 8']) {
+    const writer = sanWriter(fen);
+    let line = [];
+    for (let n = 0; n < 60; n++) {
+      // The next line: a start of the last one, then new moves, now and then an illegal one.
+      line = line.slice(0, pick(line.length + 1));
+      const game = new Chess(fen);
+      for (const lan of line) game.move({ from: lan.slice(0, 2), to: lan.slice(2, 4), promotion: lan[4] });
+      for (let k = pick(12); k > 0 && !game.isGameOver(); k--) {
+        const moves = game.moves({ verbose: true });
+        line.push(game.move(moves[pick(moves.length)]).lan);
+      }
+      const pv = pick(5) === 0 ? [...line, 'a1a1', ...line.slice(0, 2)] : line;
+      assert.equal(writer.text(pv), sanLine(fen, pv), `${fen}: ${pv.join(' ')}`);
+    }
+  }
 });

@@ -2,7 +2,7 @@
 // board, the themes, and panels that fit a phone.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { TIMEOUT, openPage, closePage, waitForEngine, pageState, drag, squarePoint } from './helpers.mjs';
+import { TIMEOUT, openPage, closePage, waitForEngine, pageState, drag, squarePoint, boardInWindow } from './helpers.mjs';
 
 const boardWidth = async (page) => (await page.locator('#board').boundingBox()).width;
 
@@ -33,7 +33,7 @@ test('the board fills the window, resizes by its corner, and keeps the size', { 
   await page.locator('#board-resize').dblclick();
   assert.ok(Math.abs((await boardWidth(page)) - fitted) < 1, 'fitted again');
   assert.equal(await page.evaluate(() => localStorage.getItem('varnock-board-size')), null);
-  // Legible coordinates, in the board's own squares.
+  // Legible coordinates (where they stand: the test below).
   const coords = await page.$$eval('#board coords coord', (els) =>
     els.map((e) => ({ size: parseFloat(getComputedStyle(e).fontSize), text: e.textContent })),
   );
@@ -56,6 +56,8 @@ test('a promotion is chosen over the board, with piece images', { timeout: TIMEO
     await page.fill('#fen', fen);
     await page.click('#setup');
     await page.waitForFunction((f) => document.getElementById('fen').value === f, fen, { timeout: TIMEOUT });
+    // The page has brought the board back from the set-up fields below it.
+    await boardInWindow(page, `set up ${fen}`);
     await drag(page, from, to);
     await page.waitForSelector('#promotion:not([hidden])');
     const choices = await page.$$eval('#promotion .promotion-square', (buttons) =>
@@ -92,6 +94,80 @@ test('a promotion is chosen over the board, with piece images', { timeout: TIMEO
   assert.deepEqual((await pageState(page)).moves, []);
   assert.equal((await pageState(page)).state, 'your-move');
   await closePage(session);
+});
+
+// The set-up fields lie below the board, as far down as a narrow window puts
+// them: the board comes back into view, whole, once the position is taken.
+test('after Set up from FEN and Load PGN the board is in view, whole, on a desk and on a phone', { timeout: 3 * TIMEOUT }, async () => {
+  const fen = 'k7/4P3/8/8/8/8/8/K7 w - - 0 1';
+  const pgn = '1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *';
+  for (const [width, height, phone] of [
+    [1100, 820, false],
+    [390, 844, true],
+    [844, 390, true],
+  ]) {
+    const session = await openPage({ viewport: { width, height }, hasTouch: phone, isMobile: phone });
+    const { page } = session;
+    await page.fill('#fen', fen);
+    await page.click('#setup');
+    await page.waitForFunction((f) => document.getElementById('fen').value === f, fen, { timeout: TIMEOUT });
+    await boardInWindow(page, `${width}x${height}, set up from a FEN`);
+    await page.fill('#pgn-input', pgn);
+    await page.click('#load-pgn');
+    await page.waitForFunction(() => document.querySelectorAll('#moves .san').length === 6, null, { timeout: TIMEOUT });
+    await boardInWindow(page, `${width}x${height}, a PGN loaded`);
+    // A refused FEN leaves the fields where they were, to be mended.
+    await page.fill('#fen', 'not a fen');
+    await page.locator('#setup').scrollIntoViewIfNeeded();
+    const before = (await page.locator('#setup').boundingBox()).y;
+    await page.click('#setup');
+    assert.match((await pageState(page)).notice, /^Not a usable FEN/);
+    const after = (await page.locator('#setup').boundingBox()).y;
+    assert.ok(Math.abs(after - before) < 1, `${width}x${height}: the button stays at ${before}, not ${after}`);
+    await closePage(session);
+  }
+});
+
+// Each label beside its file or rank, outside the squares, so that no piece
+// stands over it: on a desk, on a phone either way up, the board turned.
+test('the coordinates stand beside the board, by their files and ranks, under no piece', { timeout: 3 * TIMEOUT }, async () => {
+  const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+  for (const [width, height, flip] of [
+    [1100, 820, false],
+    [1100, 820, true],
+    [390, 844, false],
+    [844, 390, true],
+  ]) {
+    const session = await openPage({ viewport: { width, height }, hasTouch: width < 900, isMobile: width < 900 });
+    const { page } = session;
+    if (flip) await page.click('#flip');
+    await page.evaluate(() => window.scrollTo(0, 0));
+    const where = `${width}x${height}${flip ? ', turned' : ''}`;
+    const { board, labels, pieces } = await page.evaluate(() => {
+      const rect = (e) => e.getBoundingClientRect().toJSON();
+      return {
+        board: rect(document.querySelector('#board cg-board')),
+        labels: [...document.querySelectorAll('#board coords coord')].map((e) => ({ text: e.textContent, kind: e.parentElement.classList.contains('ranks') ? 'rank' : 'file', ...rect(e) })),
+        pieces: [...document.querySelectorAll('#board cg-board piece')].map(rect),
+      };
+    });
+    assert.equal(pieces.length, 32, where);
+    assert.deepEqual(labels.map((l) => l.text).sort(), [...'12345678abcdefgh'], where);
+    const square = board.width / 8;
+    for (const label of labels) {
+      const under = pieces.filter((p) => overlap(p, label));
+      assert.deepEqual(under, [], `${where}: ${label.text} under no piece`);
+      assert.ok(label.left >= 0 && label.right <= width, `${where}: ${label.text} in the window`);
+      // By its own file or rank, as the board is turned.
+      const index = label.kind === 'file' ? label.text.charCodeAt(0) - 97 : 8 - Number(label.text);
+      const place = flip ? 7 - index : index;
+      const middle = label.kind === 'file' ? (label.left + label.right) / 2 - board.left : (label.top + label.bottom) / 2 - board.top;
+      assert.ok(Math.abs(middle - (place + 0.5) * square) < square / 2, `${where}: ${label.text} at ${middle} px, by its ${label.kind}`);
+      if (label.kind === 'file') assert.ok(label.top >= board.bottom - 0.5, `${where}: ${label.text} under the board`);
+      else assert.ok(label.right <= board.left + 0.5, `${where}: ${label.text} left of the board`);
+    }
+    await closePage(session);
+  }
 });
 
 test('light and dark themes follow the system, or the choice kept on the page', { timeout: TIMEOUT }, async () => {

@@ -1,5 +1,5 @@
 // A game as on a chess site: resign, a draw offer, no analysis while the
-// clocks run, the engine's line hidden at a limited level, and the game kept
+// clocks run, the engine's line hidden at a node budget, and the game kept
 // over a reload with its clocks paused.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -31,7 +31,7 @@ test('resign and a draw offer end the game with their result; no analysis while 
     assert.ok(pgn.includes(tag), `${tag} in ${pgn}`);
   }
   assert.equal(await page.isDisabled('#analysis'), false, 'the game over, analysis may start');
-  // Past move 30 in a dead level position, Varnock accepts.
+  // Past move 30 in a dead even position, Varnock accepts.
   await page.selectOption('#clock-control', '');
   await useDepth(page, 4);
   await page.fill('#fen', '4k3/8/8/8/8/8/4P3/4K3 w - - 0 40');
@@ -83,11 +83,11 @@ test('a reload keeps the game, the side, the settings, and a clock game paused',
   await closePage(session);
 });
 
-test('the engine line: hidden by default against a level, shown in analysis, a switch for each', { timeout: 2 * TIMEOUT }, async () => {
+test('the engine line: hidden by default against a node budget, shown in analysis, a switch for each', { timeout: 2 * TIMEOUT }, async () => {
   const session = await openPage();
   const { page } = session;
   await page.selectOption('#mode', 'nodes');
-  await page.selectOption('#level', '6');
+  await page.selectOption('#budget', '6');
   assert.equal(await page.isChecked('#show-line'), false);
   await drag(page, 'e2', 'e4');
   await waitForYourMove(page, 2);

@@ -1,0 +1,175 @@
+// The board panel: the board (chessground), the moves made on it by hand
+// with their promotion choice, the arrows of the lines on show, and under it
+// the status line and the notices. body's data-state and data-view say what
+// the page is doing, for the tests.
+import { Chessground } from 'chessground';
+import { COLOR_NAME, fenAt, chessAt, truncate, positionName, legalDests } from './game.js';
+import { lineArrows } from './lines.js';
+import { lineText } from './analysis.js';
+import { showPromotion, hidePromotion } from './promotion.js';
+
+const $ = (id) => document.getElementById(id);
+
+// state and its queries; update draws the page; playMove and afterMove play
+// a move on the game (game-panel.js); linesOnShow says whether the lines, and
+// so their arrows, are on show (analysis-panel.js).
+export function createBoardPanel({ state, livePlies, viewedPlies, gameOver, result, update, playMove, afterMove, linesOnShow }) {
+  let board;
+
+  function mount() {
+    board = Chessground($('board'), {
+      orientation: state.orientation,
+      coordinates: true,
+      movable: { free: false, showDests: true, events: { after: onUserMove } },
+      premovable: { enabled: false },
+      draggable: { showGhost: true },
+      drawable: { enabled: true },
+      animation: { duration: 150 },
+    });
+  }
+
+  function onUserMove(from, to) {
+    const game = chessAt(state.record, viewedPlies());
+    const candidates = game.moves({ verbose: true }).filter((m) => m.from === from && m.to === to);
+    if (candidates.length === 0) return update();
+    if (candidates.length > 1) {
+      state.pendingPromotion = { from, to, color: game.turn() };
+      const squares = $('board').querySelector('cg-board').getBoundingClientRect();
+      const options = { to, color: game.turn(), orientation: state.orientation, size: squares.width };
+      showPromotion($('promotion'), options, choosePromotion);
+      return update();
+    }
+    playUserMove(candidates[0]);
+  }
+
+  function choosePromotion(piece) {
+    const pending = state.pendingPromotion;
+    state.pendingPromotion = null;
+    hidePromotion($('promotion'));
+    if (pending && piece) playUserMove({ from: pending.from, to: pending.to, promotion: piece });
+    else update();
+  }
+
+  function playUserMove(move) {
+    // A move from an earlier position (analysis) starts a new line from there.
+    const plies = viewedPlies();
+    if (plies < livePlies()) {
+      truncate(state.record, plies);
+      state.evals.length = Math.min(state.evals.length, plies);
+      state.titles.length = Math.min(state.titles.length, plies);
+    }
+    state.viewPly = null;
+    state.analysisPaused = false;
+    if (!playMove({ from: move.from, to: move.to, promotion: move.promotion }, 'player')) return;
+    afterMove();
+  }
+
+  function cancelPromotion() {
+    if (!state.pendingPromotion) return;
+    state.pendingPromotion = null;
+    hidePromotion($('promotion'));
+  }
+
+  function arrowShapes() {
+    const plies = viewedPlies();
+    const shown = state.shown;
+    if (!shown || !linesOnShow() || shown.fen !== fenAt(state.record, plies)) return [];
+    return lineArrows(shown.lines, (lan) => lineText(shown, [lan]) !== '');
+  }
+
+  function drawArrows() {
+    const shapes = arrowShapes();
+    const key = shapes.map((s) => s.orig + s.dest).join(' ');
+    if (document.body.dataset.arrows !== key || drawArrows.key !== key) {
+      board.setAutoShapes(shapes);
+      drawArrows.key = key;
+      // For the tests: the best move's arrow, and all of them in rank order.
+      document.body.dataset.arrow = shapes[0] ? shapes[0].orig + shapes[0].dest : '';
+      document.body.dataset.arrows = key;
+    }
+  }
+
+  function drawBoard() {
+    const plies = viewedPlies();
+    const game = chessAt(state.record, plies);
+    const live = plies === livePlies();
+    const free = !state.pendingPromotion && !state.pendingSetup && !game.isGameOver() && !state.paused;
+    let color;
+    if (state.analysis) color = free ? game.turn() : undefined;
+    else if (live && free && !gameOver() && (!state.search || state.search.kind === 'hint') && game.turn() === state.userColor) {
+      color = state.userColor;
+    }
+    const last = state.record.plies[plies - 1];
+    board.set({
+      fen: game.fen(),
+      orientation: state.orientation,
+      turnColor: game.turn() === 'w' ? 'white' : 'black',
+      check: game.inCheck(),
+      lastMove: last ? [last.from, last.to] : undefined,
+      movable: {
+        free: false,
+        color: color === 'w' ? 'white' : color === 'b' ? 'black' : undefined,
+        dests: color ? legalDests(game) : new Map(),
+      },
+    });
+    drawArrows.key = null;
+    drawArrows();
+  }
+
+  function statusText() {
+    const plies = viewedPlies();
+    const live = plies === livePlies();
+    const ended = result();
+    const viewing = live ? '' : `At ${positionName(state.record, plies)}; the game is at ${positionName(state.record, livePlies())} (→ or End). `;
+    if (state.pendingSetup) return 'Varnock is looking at the position…';
+    if (state.analysis) {
+      const shownGame = chessAt(state.record, plies);
+      const end = shownGame.isCheckmate() ? 'Checkmate.' : shownGame.isGameOver() ? 'The game is over here.' : '';
+      const idle = state.analysisPaused ? 'stopped; a move or Go on resumes it.' : 'finished.';
+      return `${viewing}Analysis: ${end || (state.search ? 'Varnock is analysing…' : idle)}`;
+    }
+    if (ended && live) return ended.text;
+    if (state.search?.kind === 'hint') return `${viewing}Your move (${COLOR_NAME[state.userColor]}); Varnock is looking for a hint…`;
+    if (state.paused) return `${viewing}The game is paused, as the page was left: Resume starts the clocks again.`;
+    const check = live && state.record.chess.inCheck() ? 'Check. ' : '';
+    if (state.search) return `${check}${viewing}Varnock is thinking…`;
+    if (state.record.chess.turn() === state.userColor && !ended) {
+      return `${check}${viewing}${live ? `Your move (${COLOR_NAME[state.userColor]}).` : 'Your move waits.'}`;
+    }
+    return ended ? `${viewing}${ended.text}` : `${check}${viewing}Waiting for Varnock.`;
+  }
+
+  // The board, the status line and what the page is doing.
+  function draw() {
+    const plies = viewedPlies();
+    const over = gameOver();
+    const hinting = state.search?.kind === 'hint';
+    const userTurn = !state.analysis && state.record.chess.turn() === state.userColor && (!state.search || hinting) && !over && !state.paused;
+    drawBoard();
+    $('status').textContent = statusText();
+    document.body.dataset.state = state.analysis
+      ? state.search
+        ? 'analysing'
+        : 'analysis'
+      : over
+        ? 'over'
+        : state.paused
+          ? 'paused'
+          : state.search
+            ? 'thinking'
+            : userTurn
+              ? 'your-move'
+              : 'waiting';
+    document.body.dataset.view = String(plies);
+  }
+
+  function notice(text) {
+    $('notice').textContent = text;
+    $('notice').hidden = !text;
+  }
+
+  // The board learns where its squares are once it has moved (clock-panel.js).
+  const redrawAll = () => board.redrawAll();
+
+  return { mount, draw, drawArrows, notice, cancelPromotion, choosePromotion, redrawAll };
+}
