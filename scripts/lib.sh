@@ -4,12 +4,14 @@ VARNOCK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VARNOCK_JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Installs the named Debian packages that are missing when run as root (one
-# apt-get update per process); otherwise stops with a message naming them.
+# apt-get update per process); otherwise stops with a message naming them. A
+# package whose triggers wait (another dpkg run, installing a manual page,
+# has woken man-db's) is installed; apt waits for another run's lock.
 VARNOCK_APT_UPDATED="${VARNOCK_APT_UPDATED:-0}"
 ensure_packages() {
   local missing=() pkg
   for pkg in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q -E '^install ok (installed|triggers-pending|triggers-awaited)$'; then
       missing+=("$pkg")
     fi
   done
