@@ -40,15 +40,15 @@
 #include <thread>
 #include <vector>
 
-#include "src/board.h"
-#include "src/fen.h"
-#include "src/go.h"
-#include "src/input.h"
-#include "src/options.h"
-#include "src/rootsearch.h"
-#include "src/threads.h"
-#include "src/transposition.h"
-#include "src/uci.h"
+#include "src/platform/input.h"
+#include "src/protocol/go.h"
+#include "src/protocol/options.h"
+#include "src/protocol/uci.h"
+#include "src/rules/board.h"
+#include "src/rules/fen.h"
+#include "src/search/rootsearch.h"
+#include "src/search/threads.h"
+#include "src/search/transposition.h"
 
 namespace {
 

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "src/board.h"
-#include "src/fen.h"
-#include "src/movegen.h"
-#include "src/position.h"
-#include "src/rootsearch.h"
-#include "src/tablebase.h"
-#include "src/transposition.h"
+#include "src/rules/board.h"
+#include "src/rules/fen.h"
+#include "src/rules/movegen.h"
+#include "src/rules/position.h"
+#include "src/search/rootsearch.h"
+#include "src/search/tablebase.h"
+#include "src/search/transposition.h"
 
 namespace {
 

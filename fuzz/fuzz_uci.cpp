@@ -24,18 +24,18 @@
 #include <string>
 #include <string_view>
 
-#include "src/board.h"
-#include "src/clock.h"
-#include "src/fen.h"
-#include "src/go.h"
-#include "src/input.h"
-#include "src/notation.h"
-#include "src/perft.h"
-#include "src/position.h"
-#include "src/rootsearch.h"
-#include "src/tablebase.h"
-#include "src/transposition.h"
-#include "src/uci.h"
+#include "src/platform/clock.h"
+#include "src/platform/input.h"
+#include "src/protocol/go.h"
+#include "src/protocol/uci.h"
+#include "src/rules/board.h"
+#include "src/rules/fen.h"
+#include "src/rules/notation.h"
+#include "src/rules/perft.h"
+#include "src/rules/position.h"
+#include "src/search/rootsearch.h"
+#include "src/search/tablebase.h"
+#include "src/search/transposition.h"
 
 namespace {
 

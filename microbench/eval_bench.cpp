@@ -9,11 +9,11 @@
 #include <new>
 #include <vector>
 
-#include "src/board.h"
-#include "src/evaluate.h"
-#include "src/fen.h"
-#include "src/pawntable.h"
-#include "src/position.h"
+#include "src/eval/evaluate.h"
+#include "src/eval/pawntable.h"
+#include "src/rules/board.h"
+#include "src/rules/fen.h"
+#include "src/rules/position.h"
 
 // g++ takes the replaced operators below for a malloc/delete mismatch.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

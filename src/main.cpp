@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "build.h"
-#include "cli.h"
-#include "uci.h"
+#include "commands/cli.h"
+#include "platform/build.h"
+#include "protocol/uci.h"
 
 int main(int argc, char** argv) {
   if (!processorRunsThisBuild()) return 1;

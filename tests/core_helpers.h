@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "src/board.h"
-#include "src/fen.h"
-#include "src/movegen.h"
-#include "src/notation.h"
-#include "src/position.h"
+#include "src/rules/board.h"
+#include "src/rules/fen.h"
+#include "src/rules/movegen.h"
+#include "src/rules/notation.h"
+#include "src/rules/position.h"
 
 // A board on the heap (it is large), set up from fen.
 inline std::unique_ptr<Board> boardFromFen(std::string_view fen) {

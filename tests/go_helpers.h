@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "src/board.h"
-#include "src/position.h"
-#include "src/uci.h"
+#include "src/protocol/uci.h"
+#include "src/rules/board.h"
+#include "src/rules/position.h"
 #include "tests/program.h"
 
 using Clock = std::chrono::steady_clock;

@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/transposition.h"
+#include "src/search/transposition.h"
 
 // Sanitizer builds' engines hold memory of the sanitizer's beside their own,
 // so figures of the engine's memory hold only without one.

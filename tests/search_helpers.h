@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "src/clock.h"
-#include "src/position.h"
-#include "src/rootsearch.h"
-#include "src/searchstate.h"
-#include "src/threads.h"
+#include "src/platform/clock.h"
+#include "src/rules/position.h"
+#include "src/search/rootsearch.h"
+#include "src/search/searchstate.h"
+#include "src/search/threads.h"
 
 // The request of these searches: large, so it is no local.
 inline SearchRequest& inProcessRequest() {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "src/annotate.h"
-#include "src/pgn.h"
+#include "src/commands/annotate.h"
+#include "src/commands/pgn.h"
 #include "tests/go_helpers.h"
 #include "tests/program.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/bench.h"
+#include "src/commands/bench.h"
 #include "tests/program.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <set>
 #include <vector>
 
-#include "src/bitboards.h"
-#include "src/bitutils.h"
-#include "src/board.h"
-#include "src/fen.h"
+#include "src/rules/bitboards.h"
+#include "src/rules/bitutils.h"
+#include "src/rules/board.h"
+#include "src/rules/fen.h"
 
 namespace {
 

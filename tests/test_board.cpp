@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "src/bitutils.h"
-#include "src/board.h"
-#include "src/fen.h"
-#include "src/magics.h"
-#include "src/masks.h"
-#include "src/move.h"
-#include "src/perft.h"
-#include "src/position.h"
-#include "src/psqt.h"
-#include "src/zobrist.h"
+#include "src/eval/masks.h"
+#include "src/rules/bitutils.h"
+#include "src/rules/board.h"
+#include "src/rules/fen.h"
+#include "src/rules/magics.h"
+#include "src/rules/move.h"
+#include "src/rules/perft.h"
+#include "src/rules/position.h"
+#include "src/rules/psqt.h"
+#include "src/rules/zobrist.h"
 #include "tests/core_helpers.h"
 #include "tests/positions.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "src/board.h"
-#include "src/move.h"
-#include "src/movegen.h"
-#include "src/notation.h"
-#include "src/position.h"
-#include "src/uci.h"
+#include "src/protocol/uci.h"
+#include "src/rules/board.h"
+#include "src/rules/move.h"
+#include "src/rules/movegen.h"
+#include "src/rules/notation.h"
+#include "src/rules/position.h"
 #include "tests/program.h"
 
 namespace {

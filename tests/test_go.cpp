@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "go_helpers.h"
-#include "src/board.h"
-#include "src/go.h"
-#include "src/timecontrol.h"
-#include "src/uci.h"
+#include "src/protocol/go.h"
+#include "src/protocol/uci.h"
+#include "src/rules/board.h"
+#include "src/search/timecontrol.h"
 #include "tests/program.h"
 
 namespace {

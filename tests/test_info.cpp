@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "src/board.h"
-#include "src/go.h"
-#include "src/position.h"
-#include "src/timecontrol.h"
-#include "src/uci.h"
+#include "src/protocol/go.h"
+#include "src/protocol/uci.h"
+#include "src/rules/board.h"
+#include "src/rules/position.h"
+#include "src/search/timecontrol.h"
 #include "tests/go_helpers.h"
 #include "tests/program.h"
 

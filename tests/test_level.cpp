@@ -12,7 +12,7 @@
 
 #include "go_helpers.h"
 #include "positions.h"
-#include "src/level.h"
+#include "src/search/level.h"
 #include "tests/program.h"
 
 namespace {

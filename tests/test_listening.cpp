@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "src/fen.h"
-#include "src/input.h"
-#include "src/threads.h"
-#include "src/uci.h"
+#include "src/platform/input.h"
+#include "src/protocol/uci.h"
+#include "src/rules/fen.h"
+#include "src/search/threads.h"
 #include "tests/go_helpers.h"
 #include "tests/program.h"
 

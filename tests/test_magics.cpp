@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "src/bitutils.h"
-#include "src/board.h"
-#include "src/magics.h"
+#include "src/rules/bitutils.h"
+#include "src/rules/board.h"
+#include "src/rules/magics.h"
 #include "tests/core_helpers.h"
 
 namespace {

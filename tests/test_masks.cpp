@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "src/board.h"
-#include "src/masks.h"
+#include "src/eval/masks.h"
+#include "src/rules/board.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "src/board.h"
-#include "src/fen.h"
-#include "src/move.h"
-#include "src/movegen.h"
-#include "src/notation.h"
-#include "src/position.h"
-#include "src/psqt.h"
-#include "src/uci.h"
-#include "src/zobrist.h"
+#include "src/protocol/uci.h"
+#include "src/rules/board.h"
+#include "src/rules/fen.h"
+#include "src/rules/move.h"
+#include "src/rules/movegen.h"
+#include "src/rules/notation.h"
+#include "src/rules/position.h"
+#include "src/rules/psqt.h"
+#include "src/rules/zobrist.h"
 #include "tests/core_helpers.h"
 #include "tests/positions.h"
 

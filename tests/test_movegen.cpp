@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "src/board.h"
-#include "src/magics.h"
-#include "src/move.h"
-#include "src/movegen.h"
+#include "src/rules/board.h"
+#include "src/rules/magics.h"
+#include "src/rules/move.h"
+#include "src/rules/movegen.h"
 #include "tests/core_helpers.h"
 #include "tests/positions.h"
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "src/board.h"
-#include "src/fen.h"
-#include "src/movegen.h"
-#include "src/notation.h"
-#include "src/ordering.h"
-#include "src/psqt.h"
-#include "src/rootsearch.h"
-#include "src/uci.h"
+#include "src/protocol/uci.h"
+#include "src/rules/board.h"
+#include "src/rules/fen.h"
+#include "src/rules/movegen.h"
+#include "src/rules/notation.h"
+#include "src/rules/psqt.h"
+#include "src/search/ordering.h"
+#include "src/search/rootsearch.h"
 
 namespace {
 

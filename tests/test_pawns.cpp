@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "src/board.h"
-#include "src/evaluate.h"
-#include "src/fen.h"
-#include "src/pawntable.h"
-#include "src/transposition.h"
+#include "src/eval/evaluate.h"
+#include "src/eval/pawntable.h"
+#include "src/rules/board.h"
+#include "src/rules/fen.h"
+#include "src/search/transposition.h"
 
 namespace {
 

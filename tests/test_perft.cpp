@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "src/board.h"
-#include "src/fen.h"
-#include "src/perft.h"
+#include "src/rules/board.h"
+#include "src/rules/fen.h"
+#include "src/rules/perft.h"
 #include "tests/core_helpers.h"
 #include "tests/positions.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/pgn.h"
+#include "src/commands/pgn.h"
 
 namespace {
 

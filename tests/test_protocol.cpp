@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "src/board.h"
-#include "src/position.h"
-#include "src/uci.h"
+#include "src/protocol/uci.h"
+#include "src/rules/board.h"
+#include "src/rules/position.h"
 #include "tests/core_helpers.h"
 #include "tests/go_helpers.h"
 #include "tests/positions.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "src/board.h"
-#include "src/psqt.h"
+#include "src/rules/board.h"
+#include "src/rules/psqt.h"
 #include "tests/core_helpers.h"
 #include "tests/positions.h"
 

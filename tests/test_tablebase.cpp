@@ -28,12 +28,12 @@
 
 #include "core_helpers.h"
 #include "go_helpers.h"
-#include "src/move.h"
-#include "src/movegen.h"
-#include "src/position.h"
-#include "src/rootsearch.h"
-#include "src/tablebase.h"
-#include "src/transposition.h"
+#include "src/rules/move.h"
+#include "src/rules/movegen.h"
+#include "src/rules/position.h"
+#include "src/search/rootsearch.h"
+#include "src/search/tablebase.h"
+#include "src/search/transposition.h"
 #include "tests/program.h"
 #include "tests/search_helpers.h"
 

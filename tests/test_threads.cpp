@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "src/movegen.h"
-#include "src/transposition.h"
+#include "src/rules/movegen.h"
+#include "src/search/transposition.h"
 #include "tests/go_helpers.h"
 #include "tests/positions.h"
 #include "tests/program.h"

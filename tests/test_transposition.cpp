@@ -8,7 +8,7 @@
 #include <unistd.h>
 #endif
 
-#include "src/transposition.h"
+#include "src/search/transposition.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <regex>
 #include <string>
 
-#include "src/board.h"
-#include "src/position.h"
-#include "src/types.h"
-#include "src/wdl.h"
+#include "src/eval/wdl.h"
+#include "src/rules/board.h"
+#include "src/rules/position.h"
+#include "src/rules/types.h"
 #include "tests/go_helpers.h"
 #include "tests/program.h"
 

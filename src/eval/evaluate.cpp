@@ -1,0 +1,358 @@
+#include "eval/evaluate.h"
+
+#include "eval/masks.h"
+#include "eval/pawntable.h"
+#include "rules/bitutils.h"
+#include "rules/magics.h"
+
+namespace {
+
+constexpr std::array<int, 64> WHITE_CONNECTED = {
+    0,  0,  0,  0,  0,  0,  0,  0,   // rank 1
+    2,  2,  2,  3,  3,  2,  2,  2,   // rank 2
+    4,  4,  5,  6,  6,  5,  4,  4,   // rank 3
+    7,  8,  10, 12, 12, 10, 8,  7,   // rank 4
+    11, 14, 17, 21, 21, 17, 14, 11,  // rank 5
+    16, 21, 25, 33, 33, 25, 12, 16,  // rank 6
+    32, 42, 50, 55, 55, 50, 42, 32,  // rank 7
+    0,  0,  0,  0,  0,  0,  0,  0,   // rank 8
+};
+
+constexpr std::array<std::array<int, 64>, 2> makePawnConnected() {
+  std::array<std::array<int, 64>, 2> table{};
+  for (int s = 0; s < 64; s++) {
+    table[WHITE][s] = WHITE_CONNECTED[s];
+    table[BLACK][s] = WHITE_CONNECTED[s ^ 56];
+  }
+  return table;
+}
+
+constexpr int ROOK_OPEN_FILE_OPENING = 35;
+constexpr int ROOK_OPEN_FILE_ENDGAME = 20;
+constexpr int ROOK_HALF_OPEN_FILE = 12;
+constexpr int ROOK_SEVENTH_OPENING = 10;
+constexpr int ROOK_SEVENTH_ENDGAME = 15;
+constexpr int CASTLED_BONUS = 25;
+constexpr int CASTLING_RIGHT_BONUS = 10;
+constexpr int KNIGHT_ATTACK_UNITS = 2;
+constexpr int BISHOP_ATTACK_UNITS = 2;
+constexpr int ROOK_ATTACK_UNITS = 3;
+constexpr int QUEEN_ATTACK_UNITS = 5;
+constexpr int KING_SAFETY_MIN_ATTACKERS = 3;
+constexpr int TEMPO_OPENING = 5;
+constexpr int TEMPO_ENDGAME = 7;
+
+constexpr Bitboard LIGHT_SQUARES = 0x55AA55AA55AA55AAull;
+constexpr Bitboard DARK_SQUARES = ~LIGHT_SQUARES;
+constexpr Bitboard QUEEN_WING = 0x0707070707070707ull;  // files a to c
+constexpr Bitboard KING_WING = 0xE0E0E0E0E0E0E0E0ull;   // files f to h
+
+constexpr std::array<int, 2> SEVENTH_RANK = {6, 1};
+
+// The running totals of one colour. Only the traced variant carries a trace,
+// so the search's instantiation is the bare arithmetic.
+template <bool Traced>
+struct Totals {
+  int opening = 0;
+  int endgame = 0;
+
+  Totals(EvalTrace*, int) {}
+  void add(EvalTerm, int o, int e) {
+    opening += o;
+    endgame += e;
+  }
+};
+
+template <>
+struct Totals<true> {
+  int opening = 0;
+  int endgame = 0;
+  EvalTrace* trace;
+  int colour;
+
+  Totals(EvalTrace* t, int c) : trace(t), colour(c) {}
+  void add(EvalTerm term, int o, int e) {
+    opening += o;
+    endgame += e;
+    trace->side[colour][term][0] += o;
+    trace->side[colour][term][1] += e;
+  }
+};
+
+[[nodiscard]] Bitboard pawnAttacks(Bitboard pawns, int colour) {
+  if (colour == WHITE) return ((pawns & NOT_FILE_A) << 7) | ((pawns & NOT_FILE_H) << 9);
+  return ((pawns & NOT_FILE_A) >> 9) | ((pawns & NOT_FILE_H) >> 7);
+}
+
+// Own square, neighbours, and the neighbours one rank nearer the enemy.
+[[nodiscard]] Bitboard kingZone(Bitboard king, int colour) {
+  // A board set up from arbitrary text may lack a king; it then has no zone.
+  if (!king) return 0;
+  const int square = getLsbIndex(king);
+  const Bitboard around = KingMap[square];
+  return king | around | (colour == WHITE ? around << 8 : around >> 8);
+}
+
+template <bool Traced>
+void evaluatePawnsImpl(int& opening, int& endgame, const Board& board, EvalTrace* trace) {
+  const Bitboard pawns = board.typeBitboards[PAWN];
+  int colourOpening[2] = {0, 0};
+  int colourEndgame[2] = {0, 0};
+
+  for (int colour = BLACK; colour >= WHITE; colour--) {
+    const Bitboard own = pawns & board.colourBitboards[colour];
+    const Bitboard enemy = pawns & ~own;
+    Totals<Traced> totals(trace, colour);
+
+    Bitboard remaining = own;
+    while (remaining) {
+      const int s = getLsbIndex(remaining);
+      remaining ^= squareBit(s);
+      const int rank = s >> 3;
+      int o = 0;
+      int e = 0;
+
+      if (!(PassedPawnMasks[colour][s] & enemy)) {
+        const int relativeRank = colour == WHITE ? rank : 7 - rank;
+        o += PawnPassedMid[relativeRank];
+        e += PawnPassedEnd[relativeRank];
+      }
+      // `remaining` now holds the pawns above s: only those make s doubled.
+      if (!(IsolatedPawnMasks[s] & own) || (FILES[s & 7] & remaining)) {
+        o -= PAWN_WEAK_OPENING;
+        e -= PAWN_WEAK_ENDGAME;
+      }
+      if (PawnConnectedMasks[colour][s] & own) {
+        o += PawnConnected[colour][s];
+        e += PawnConnected[colour][s];
+      }
+      totals.add(TERM_PAWNS, o, e);
+    }
+    colourOpening[colour] = totals.opening;
+    colourEndgame[colour] = totals.endgame;
+  }
+
+  opening += colourOpening[WHITE] - colourOpening[BLACK];
+  endgame += colourEndgame[WHITE] - colourEndgame[BLACK];
+}
+
+template <bool Traced>
+void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& knights, int& bishops,
+                        int& rooks, int& queens, EvalTrace* trace) {
+  const Bitboard pawns = board.typeBitboards[PAWN];
+  const Bitboard occupied = board.colourBitboards[WHITE] | board.colourBitboards[BLACK];
+  const Bitboard whitePawns = pawns & board.colourBitboards[WHITE];
+  const Bitboard blackPawns = pawns & board.colourBitboards[BLACK];
+
+  const std::array<Bitboard, 2> pawnAttacksOf = {pawnAttacks(whitePawns, WHITE),
+                                                 pawnAttacks(blackPawns, BLACK)};
+  // Pawns stopped by an enemy piece; one stopped by its own side may yet move.
+  const std::array<Bitboard, 2> blockedPawns = {whitePawns & (board.colourBitboards[BLACK] >> 8),
+                                                blackPawns & (board.colourBitboards[WHITE] << 8)};
+  const std::array<Bitboard, 2> kings = {board.typeBitboards[KING] & board.colourBitboards[WHITE],
+                                         board.typeBitboards[KING] & board.colourBitboards[BLACK]};
+  const std::array<Bitboard, 2> kingZones = {kingZone(kings[WHITE], WHITE), kingZone(kings[BLACK], BLACK)};
+
+  std::array<int, 2> attackUnits = {0, 0};
+  std::array<int, 2> attackers = {0, 0};
+  std::array<Totals<Traced>, 2> totals = {Totals<Traced>(trace, WHITE), Totals<Traced>(trace, BLACK)};
+
+  for (int colour = BLACK; colour >= WHITE; colour--) {
+    const int enemy = !colour;
+    const Bitboard ownPieces = board.colourBitboards[colour];
+    const Bitboard ownPawns = pawns & ownPieces;
+    const Bitboard enemyPawns = pawns & board.colourBitboards[enemy];
+    const Bitboard mobilityArea = ~(pawnAttacksOf[enemy] | blockedPawns[colour] | kings[colour]);
+    const Bitboard diagonalSliders = (board.typeBitboards[BISHOP] | board.typeBitboards[QUEEN]) & ownPieces;
+    const Bitboard straightSliders = (board.typeBitboards[ROOK] | board.typeBitboards[QUEEN]) & ownPieces;
+    const Bitboard diagonalOccupancy = occupied & ~diagonalSliders;
+    const Bitboard straightOccupancy = occupied & ~straightSliders;
+    const Bitboard enemyZone = kingZones[enemy];
+    Totals<Traced>& side = totals[colour];
+
+    const auto attackKing = [&](Bitboard attacks, int unitsPerSquare) {
+      const Bitboard hit = attacks & enemyZone;
+      if (hit) {
+        attackUnits[colour] += unitsPerSquare * popcount(hit);
+        attackers[colour]++;
+      }
+    };
+    const auto outpost = [&](int square, const std::array<std::array<int, 2>, 2>& values) {
+      if ((OutpostRanks[colour] & squareBit(square)) && !(OutpostSquareMasks[colour][square] & enemyPawns)) {
+        const int defended = (pawnAttacksOf[colour] & squareBit(square)) ? 1 : 0;
+        side.add(TERM_OUTPOSTS, values[0][defended], values[1][defended]);
+      }
+    };
+
+    Bitboard pieces = board.typeBitboards[KNIGHT] & ownPieces;
+    while (pieces) {
+      const int s = getLsbIndex(pieces);
+      pieces ^= squareBit(s);
+      knights++;
+      const Bitboard attacks = KnightMap[s];
+      outpost(s, KnightOutpostValues);
+      const int n = popcount(attacks & mobilityArea);
+      side.add(TERM_MOBILITY, KnightMobility[0][n], KnightMobility[1][n]);
+      attackKing(attacks, KNIGHT_ATTACK_UNITS);
+    }
+
+    pieces = board.typeBitboards[BISHOP] & ownPieces;
+    if (pieces) {
+      if ((ownPawns & QUEEN_WING) && (ownPawns & KING_WING))
+        side.add(TERM_BISHOPS, BishopHasWings[0], BishopHasWings[1]);
+      if ((pieces & LIGHT_SQUARES) && (pieces & DARK_SQUARES))
+        side.add(TERM_BISHOPS, BishopPair[0], BishopPair[1]);
+    }
+    while (pieces) {
+      const int s = getLsbIndex(pieces);
+      pieces ^= squareBit(s);
+      bishops++;
+      const Bitboard attacks = getBishopAttacks(s, diagonalOccupancy);
+      outpost(s, BishopOutpostValues);
+      const int n = popcount(attacks & mobilityArea);
+      side.add(TERM_MOBILITY, BishopMobility[0][n], BishopMobility[1][n]);
+      attackKing(attacks, BISHOP_ATTACK_UNITS);
+    }
+
+    pieces = board.typeBitboards[ROOK] & ownPieces;
+    while (pieces) {
+      const int s = getLsbIndex(pieces);
+      pieces ^= squareBit(s);
+      rooks++;
+      const Bitboard attacks = getRookAttacks(s, straightOccupancy);
+      const Bitboard file = FILES[s & 7];
+      if (!(file & ownPawns)) {
+        if (file & enemyPawns)
+          side.add(TERM_ROOKS, ROOK_HALF_OPEN_FILE, ROOK_HALF_OPEN_FILE);
+        else
+          side.add(TERM_ROOKS, ROOK_OPEN_FILE_OPENING, ROOK_OPEN_FILE_ENDGAME);
+      }
+      if ((s >> 3) == SEVENTH_RANK[colour]) side.add(TERM_ROOKS, ROOK_SEVENTH_OPENING, ROOK_SEVENTH_ENDGAME);
+      const int n = popcount(attacks & mobilityArea);
+      side.add(TERM_MOBILITY, RookMobility[0][n], RookMobility[1][n]);
+      attackKing(attacks, ROOK_ATTACK_UNITS);
+    }
+
+    pieces = board.typeBitboards[QUEEN] & ownPieces;
+    while (pieces) {
+      const int s = getLsbIndex(pieces);
+      pieces ^= squareBit(s);
+      queens++;
+      const Bitboard attacks = getRookAttacks(s, straightOccupancy) | getBishopAttacks(s, diagonalOccupancy);
+      attackKing(attacks, QUEEN_ATTACK_UNITS);
+    }
+  }
+
+  for (int colour = BLACK; colour >= WHITE; colour--) {
+    const int enemy = !colour;
+    Totals<Traced>& side = totals[colour];
+
+    if (board.castled[colour])
+      side.add(TERM_CASTLING, CASTLED_BONUS, CASTLED_BONUS);
+    else if (board.castlingRights & CastlingRightsOf[colour])
+      side.add(TERM_CASTLING, CASTLING_RIGHT_BONUS, CASTLING_RIGHT_BONUS);
+
+    if (attackers[enemy] >= KING_SAFETY_MIN_ATTACKERS) {
+      // Capped before indexing: many queens after promotions can pile up far more.
+      int units = attackUnits[enemy] < MAX_ATTACK_UNITS ? attackUnits[enemy] : MAX_ATTACK_UNITS;
+      const Bitboard enemyPieces = board.colourBitboards[enemy];
+      if (!(board.typeBitboards[QUEEN] & enemyPieces)) units /= 2;
+      // units * 0.8 truncated, in integers (units is never negative).
+      if (!(board.typeBitboards[ROOK] & enemyPieces)) units = units * 4 / 5;
+      side.add(TERM_KING_SAFETY, -SafetyTable[units], -SafetyTable[units]);
+    }
+  }
+
+  opening += totals[WHITE].opening - totals[BLACK].opening;
+  endgame += totals[WHITE].endgame - totals[BLACK].endgame;
+}
+
+// King against king with at most one minor piece, or two knights against a bare king.
+[[nodiscard]] bool isDrawnMaterial(const Board& board) {
+  if (board.typeBitboards[PAWN] | board.typeBitboards[ROOK] | board.typeBitboards[QUEEN]) return false;
+  if (board.pieceCount == 2) return true;
+  const Bitboard white = board.colourBitboards[WHITE];
+  const Bitboard black = board.colourBitboards[BLACK];
+  const int whiteCount = popcount(white);
+  const int blackCount = popcount(black);
+  if (whiteCount <= 2 && blackCount == 1) return true;
+  if (blackCount <= 2 && whiteCount == 1) return true;
+  const Bitboard knights = board.typeBitboards[KNIGHT];
+  const Bitboard bishops = board.typeBitboards[BISHOP];
+  if (blackCount == 1 && popcount(white & knights) == 2 && !(white & bishops)) return true;
+  if (whiteCount == 1 && popcount(black & knights) == 2 && !(black & bishops)) return true;
+  return false;
+}
+
+template <bool Traced>
+int evaluateBoardImpl(const Board& board, PawnTable& pawnTable, EvalTrace* trace) {
+  if constexpr (Traced) *trace = EvalTrace{};
+  if (isDrawnMaterial(board)) {
+    if constexpr (Traced) trace->drawnMaterial = true;
+    return 0;
+  }
+
+  int opening = 0;
+  int endgame = 0;
+  if (const PawnEntry* entry = getPawnEntry(pawnTable, board.pawnHash)) {
+    opening = entry->opening;
+    endgame = entry->endgame;
+    if constexpr (Traced) trace->pawnsFromTable = true;
+  } else {
+    evaluatePawnsImpl<Traced>(opening, endgame, board, trace);
+    storePawnEntry(pawnTable, board.pawnHash, opening, endgame);
+  }
+  if constexpr (Traced) trace->total[TERM_PAWNS] = {opening, endgame};
+
+  int knights = 0;
+  int bishops = 0;
+  int rooks = 0;
+  int queens = 0;
+  evaluatePiecesImpl<Traced>(opening, endgame, board, knights, bishops, rooks, queens, trace);
+
+  opening += board.openingScore;
+  endgame += board.endgameScore;
+
+  const int tempoSign = board.sideToMove == WHITE ? 1 : -1;
+  opening += tempoSign * TEMPO_OPENING;
+  endgame += tempoSign * TEMPO_ENDGAME;
+
+  const int phase = 24 - knights - bishops - 2 * rooks - 4 * queens;
+  const int scaled = scalePhase(phase);
+  const int score = (opening * (256 - scaled) + endgame * scaled) / 256;
+
+  if constexpr (Traced) {
+    trace->side[board.sideToMove][TERM_TEMPO] = {TEMPO_OPENING, TEMPO_ENDGAME};
+    trace->total[TERM_MATERIAL] = {board.openingScore, board.endgameScore};
+    for (int term = 0; term < TERM_COUNT; term++) {
+      if (term == TERM_MATERIAL || term == TERM_PAWNS) continue;
+      for (int p = 0; p < 2; p++)
+        trace->total[term][p] = trace->side[WHITE][term][p] - trace->side[BLACK][term][p];
+    }
+    trace->bySide.fill(true);
+    trace->bySide[TERM_MATERIAL] = false;
+    // Without pawns each side's share is plainly 0, even when read from the table.
+    trace->bySide[TERM_PAWNS] = !trace->pawnsFromTable || !board.typeBitboards[PAWN];
+    trace->opening = opening;
+    trace->endgame = endgame;
+    trace->phase = phase;
+    trace->scaledPhase = scaled;
+  }
+  return board.sideToMove == WHITE ? score : -score;
+}
+
+}  // namespace
+
+const std::array<std::array<int, 64>, 2> PawnConnected = makePawnConnected();
+
+void evaluatePawns(int& opening, int& endgame, const Board& board) {
+  evaluatePawnsImpl<false>(opening, endgame, board, nullptr);
+}
+
+int evaluateBoard(const Board& board, PawnTable& pawnTable) {
+  return evaluateBoardImpl<false>(board, pawnTable, nullptr);
+}
+
+int evaluateBoardTraced(const Board& board, PawnTable& pawnTable, EvalTrace& trace) {
+  return evaluateBoardImpl<true>(board, pawnTable, &trace);
+}
