@@ -60,11 +60,6 @@ struct OptionSpec {
   return {};
 }
 
-[[nodiscard]] std::string applyPonder(const OptionValue& value) {
-  Options.ponder = value.number != 0;
-  return {};
-}
-
 [[nodiscard]] std::string applyMoveOverhead(const OptionValue& value) {
   Options.moveOverheadMs = static_cast<int>(value.number);
   return {};
@@ -95,8 +90,9 @@ struct OptionSpec {
   return {};
 }
 
-// Analysis and play search alike, so there is nothing to change.
-[[nodiscard]] std::string applyAnalyseMode(const OptionValue&) { return {}; }
+// Nothing to change: pondering needs no setting (a go ponder says it), and
+// analysis and play search alike.
+[[nodiscard]] std::string applyNothing(const OptionValue&) { return {}; }
 
 #if !defined(__EMSCRIPTEN__)
 [[nodiscard]] std::string applyDebugLogFile(const OptionValue& value) {
@@ -135,30 +131,43 @@ struct OptionSpec {
 
 // Every option, in the order of the uci reply.
 constexpr std::array OPTIONS {
-  OptionSpec{"Hash", OptionType::Spin, TABLE_DEFAULT_MIB, TABLE_MIN_MIB, TABLE_MAX_MIB, "MiB", applyHash},
+  OptionSpec{"Hash", OptionType::Spin, DEFAULT_OPTIONS.hashMib, TABLE_MIN_MIB, TABLE_MAX_MIB,
+             "MiB",  applyHash},
       OptionSpec{"Threads", OptionType::Spin, 1, 1, MAX_SEARCH_THREADS, "", applyThreads},
       OptionSpec{"Clear Hash", OptionType::Button, 0, 0, 0, "", applyClearHash},
       // Ponder tells GUIs that they may send go ponder; the engine needs no setting for it.
-      OptionSpec{"Ponder", OptionType::Check, 0, 0, 1, "", applyPonder},
-      OptionSpec{"Move Overhead", OptionType::Spin, 0, 0, MAX_MOVE_OVERHEAD_MS, "ms", applyMoveOverhead},
-      OptionSpec{"MultiPV", OptionType::Spin, 1, 1, MAX_SEARCH_LINES, "lines", applyMultiPv},
-      OptionSpec{"UCI_Chess960", OptionType::Check, 0, 0, 1, "", applyChess960},
+      OptionSpec{"Ponder", OptionType::Check, 0, 0, 1, "", applyNothing},
+      OptionSpec{
+          "Move Overhead",  OptionType::Spin, DEFAULT_OPTIONS.moveOverheadMs, 0, MAX_MOVE_OVERHEAD_MS, "ms",
+          applyMoveOverhead},
+      OptionSpec{"MultiPV",        OptionType::Spin, DEFAULT_OPTIONS.lines, 1,
+                 MAX_SEARCH_LINES, "lines",          applyMultiPv},
+      OptionSpec{"UCI_Chess960", OptionType::Check, DEFAULT_OPTIONS.chess960, 0, 1, "", applyChess960},
       // The playing strength: off, full; on, the rating UCI_Elo names.
-      OptionSpec{"UCI_LimitStrength", OptionType::Check, 0, 0, 1, "", applyLimitStrength},
-      OptionSpec{"UCI_Elo", OptionType::Spin, DEFAULT_LEVEL_ELO, MIN_LEVEL_ELO, MAX_LEVEL_ELO, "", applyElo},
+      OptionSpec{"UCI_LimitStrength", OptionType::Check, DEFAULT_OPTIONS.limitStrength, 0, 1, "",
+                 applyLimitStrength},
+      OptionSpec{"UCI_Elo", OptionType::Spin, DEFAULT_OPTIONS.elo, MIN_LEVEL_ELO, MAX_LEVEL_ELO,
+                 "",        applyElo},
       // GUIs set it for their analysis windows.
-      OptionSpec{"UCI_AnalyseMode", OptionType::Check, 0, 0, 1, "", applyAnalyseMode},
-      OptionSpec{"UCI_ShowWDL", OptionType::Check, 0, 0, 1, "", applyShowWdl},
+      OptionSpec{"UCI_AnalyseMode", OptionType::Check, 0, 0, 1, "", applyNothing},
+      OptionSpec{"UCI_ShowWDL", OptionType::Check, DEFAULT_OPTIONS.showWdl, 0, 1, "", applyShowWdl},
 #if !defined(__EMSCRIPTEN__)
       // Every line in and out, with its time, appended to a file (the web build has no files).
       OptionSpec{"Debug Log File", OptionType::String, 0, 0, 0, "", applyDebugLogFile},
-      // The endgame tables, which the web build has not (their defaults are those of Tablebases).
+      // The endgame tables, which the web build has not.
       OptionSpec{"SyzygyPath", OptionType::String, 0, 0, 0, "", applySyzygyPath},
-      OptionSpec{"SyzygyProbeDepth",   OptionType::Spin, 1, 1, TABLEBASE_MAX_PROBE_DEPTH, "",
+      OptionSpec{"SyzygyProbeDepth",
+                 OptionType::Spin,
+                 TABLEBASE_DEFAULT_PROBE_DEPTH,
+                 1,
+                 TABLEBASE_MAX_PROBE_DEPTH,
+                 "",
                  applySyzygyProbeDepth},
-      OptionSpec{"Syzygy50MoveRule", OptionType::Check, 1, 0, 1, "", applySyzygy50MoveRule},
-      OptionSpec{"SyzygyProbeLimit",   OptionType::Spin, TABLEBASE_MAX_PIECES, 0, TABLEBASE_MAX_PIECES, "",
-                 applySyzygyProbeLimit},
+      OptionSpec{"Syzygy50MoveRule",   OptionType::Check, TABLEBASE_DEFAULT_RULE50, 0, 1, "",
+                 applySyzygy50MoveRule},
+      OptionSpec{
+          "SyzygyProbeLimit",   OptionType::Spin, TABLEBASE_DEFAULT_PROBE_LIMIT, 0, TABLEBASE_MAX_PIECES, "",
+          applySyzygyProbeLimit},
 #endif
 };
 
@@ -253,9 +262,10 @@ std::string setOption(std::string_view line) {
 
 std::string makeTableIfNeeded() {
   if (Table.buckets != nullptr || resizeTranspositionTable(Table, Options.hashMib)) return {};
-  if (Options.hashMib == TABLE_DEFAULT_MIB || !resizeTranspositionTable(Table, TABLE_DEFAULT_MIB)) return {};
+  if (Options.hashMib == DEFAULT_OPTIONS.hashMib || !resizeTranspositionTable(Table, DEFAULT_OPTIONS.hashMib))
+    return {};
   const std::string problem = "cannot allocate a " + std::to_string(Options.hashMib) + " MiB table; it has " +
-                              std::to_string(TABLE_DEFAULT_MIB) + " MiB";
-  Options.hashMib = TABLE_DEFAULT_MIB;
+                              std::to_string(DEFAULT_OPTIONS.hashMib) + " MiB";
+  Options.hashMib = DEFAULT_OPTIONS.hashMib;
   return problem;
 }

@@ -5,13 +5,14 @@
 #include <string_view>
 
 #include "search/level.h"
+#include "search/transposition.h"
 
 // The settings a GUI sees in the uci reply and changes with setoption that
-// the engine reads later (the others act at once: Threads, Clear Hash).
+// the engine reads later (the others act at once: Threads, Clear Hash; Ponder
+// and UCI_AnalyseMode change nothing). Their defaults here are the uci reply's.
 struct EngineOptions {
-  std::size_t hashMib = 128;  // the table's size, made when it is first needed
+  std::size_t hashMib = TABLE_DEFAULT_MIB;  // the table's size, made when it is first needed
   int moveOverheadMs = 0;
-  bool ponder = false;
   int lines = 1;               // MultiPV: the best lines a search finds and prints
   bool chess960 = false;       // UCI_Chess960: castles as the king taking its rook
   bool limitStrength = false;  // play at the level UCI_Elo names
@@ -20,6 +21,7 @@ struct EngineOptions {
 };
 
 extern EngineOptions Options;
+inline constexpr EngineOptions DEFAULT_OPTIONS{};
 
 inline constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 

@@ -18,14 +18,19 @@ inline constexpr int TABLEBASE_MAX_PROBE_DEPTH = 100;
 
 // What is loaded and how the search uses it. Written between searches only
 // (by the options), read by every search thread.
+// The search's probing settings as the uci reply offers them.
+inline constexpr int TABLEBASE_DEFAULT_PROBE_DEPTH = 1;
+inline constexpr int TABLEBASE_DEFAULT_PROBE_LIMIT = TABLEBASE_MAX_PIECES;
+inline constexpr bool TABLEBASE_DEFAULT_RULE50 = true;
+
 struct TablebaseSettings {
-  int tables = 0;                         // WDL tables found
-  int withDtz = 0;                        // of them, those with their DTZ table
-  int largest = 0;                        // the most pieces a loaded table holds; 0: none loaded
-  int probeDepth = 1;                     // the least remaining depth at which the search probes
-  int probeLimit = TABLEBASE_MAX_PIECES;  // the most pieces the search probes
-  bool useRule50 = true;                  // a win beyond the fifty-move rule is a draw
-  std::vector<std::string> refused;       // the files the last load refused: "path: why"
+  int tables = 0;                                  // WDL tables found
+  int withDtz = 0;                                 // of them, those with their DTZ table
+  int largest = 0;                                 // the most pieces a loaded table holds; 0: none loaded
+  int probeDepth = TABLEBASE_DEFAULT_PROBE_DEPTH;  // the least remaining depth at which the search probes
+  int probeLimit = TABLEBASE_DEFAULT_PROBE_LIMIT;  // the most pieces the search probes
+  bool useRule50 = TABLEBASE_DEFAULT_RULE50;       // a win beyond the fifty-move rule is a draw
+  std::vector<std::string> refused;                // the files the last load refused: "path: why"
 };
 
 extern TablebaseSettings Tablebases;
