@@ -67,8 +67,9 @@ test('ten steps through an analysed game keep one worker, each showing its first
   assert.equal((await pageState(page)).view, 6);
   assert.equal(await page.evaluate(() => window.workersMade), 1, 'one worker');
   await waitForEngine(page, 1);
-  // The real figure is in the notes; a loaded machine must not fail this.
-  assert.ok(Math.max(...latencies) < 1500, `first lines after ${latencies.map(Math.round).join(', ')} ms`);
+  // Lines come, step after step; how soon is web/tools/measure.mjs's to say
+  // (a loaded CI machine took over 1.5 s once).
+  assert.ok(Math.max(...latencies) < 6000, `first lines after ${latencies.map(Math.round).join(', ')} ms`);
   // Back to where the analysis had gone deep: the table brings it back there at once.
   await page.keyboard.press('End');
   await page.waitForFunction(() => Number.parseInt(document.getElementById('info-depth').textContent, 10) >= 8, null, { timeout: 3000 });
