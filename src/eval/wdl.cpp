@@ -27,8 +27,8 @@ namespace {
 // shared with other work): 120,488 positions, each move's with the score its
 // search gave and the game's result, book moves and mates left out. Checked in
 // four parts of whole games, each judged by the fit on the other three: in
-// every score band the chances are within 4.3 points of the results (README,
-// Win chances).
+// every score band the chances are within 4.3 points of the results
+// (docs/review.md).
 constexpr std::array<double, 4> WDL_A = {384.826, -1452.813, 2169.392, -991.893};
 constexpr std::array<double, 4> WDL_B = {156.605, -457.401, 648.568, -205.002};
 constexpr double WDL_GAMMA = 0.8156;

@@ -20,7 +20,7 @@ struct LevelRow {
   LevelSettings settings;
 };
 
-// Measured in games (the README's level table): each row's rating is what it
+// Measured in games (docs/levels.md's table): each row's rating is what it
 // scored against a rated opponent or against the row below. The top row is
 // the full search with a budget of about what it takes at 10+0.1 on a busy
 // machine: unbudgeted, it scored 67 % against 2000 on a quiet one.
