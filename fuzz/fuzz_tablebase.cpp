@@ -153,10 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& fen : Positions[pick]) {
     initializeBoard(Scratch, fen);
     int value = 0;
-    int kind = 0;
-    if (probeTablebase(searchThread(), Scratch, 1, value, kind)) {
-      check((value == DRAW_SCORE && kind == PVNODE) || (value == TB_WIN_SCORE - 1 && kind == CUTNODE) ||
-                (value == 1 - TB_WIN_SCORE && kind == ALLNODE),
+    Bound bound = Bound::None;
+    if (probeTablebase(searchThread(), Scratch, 1, value, bound)) {
+      check((value == DRAW_SCORE && bound == Bound::Exact) ||
+                (value == TB_WIN_SCORE - 1 && bound == Bound::Lower) ||
+                (value == 1 - TB_WIN_SCORE && bound == Bound::Upper),
             "a probe's result that is none");
     }
     static SearchRoot list;

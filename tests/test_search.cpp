@@ -147,44 +147,48 @@ int mateDistance(int score) { return (MATE_SCORE - score + 1) / 2; }
 TEST_F(Search, MateScoresByHeightAndStalemateIsZero) {
   struct Case {
     const char* fen;
-    int depth, height, nodeType, expected;
+    int depth, height;
+    NodeKind nodeKind;
+    int expected;
   };
   const Case cases[] = {
-      {FOOLS_MATE, 2, 3, PVNODE, 3 - 16000},  {FOOLS_MATE, 0, 3, CUTNODE, 3 - 16000},
-      {FOOLS_MATE, 5, 1, CUTNODE, 1 - 16000}, {FOOLS_MATE, 1, 40, PVNODE, 40 - 16000},
-      {STALEMATE, 1, 1, PVNODE, 0},           {STALEMATE, 4, 9, CUTNODE, 0},
+      {FOOLS_MATE, 2, 3, NodeKind::PV, 3 - 16000},  {FOOLS_MATE, 0, 3, NodeKind::Cut, 3 - 16000},
+      {FOOLS_MATE, 5, 1, NodeKind::Cut, 1 - 16000}, {FOOLS_MATE, 1, 40, NodeKind::PV, 40 - 16000},
+      {STALEMATE, 1, 1, NodeKind::PV, 0},           {STALEMATE, 4, 9, NodeKind::Cut, 0},
   };
   for (const Case& c : cases) {
     setup(c.fen);
     clearTranspositionTable(Table);
-    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, c.depth, at(c.height), c.nodeType), c.expected)
+    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, c.depth, at(c.height), c.nodeKind), c.expected)
         << c.fen << " depth " << c.depth << " height " << c.height;
   }
 }
 
 TEST_F(Search, AnEarlierOccurrenceInThePositionHistoryScoresZero) {
   setup(QUEEN_UP);
-  const int fresh = alphaBetaSearch(Thread, board, -32000, 32000, 3, at(1), PVNODE);
+  const int fresh = alphaBetaSearch(Thread, board, -32000, 32000, 3, at(1), NodeKind::PV);
   EXPECT_GT(fresh, 500);
 
   // The knights go out and back: the same placement with White to move again.
   position(std::string("position fen ") + QUEEN_UP + " moves g1f3 b7b6 f3g1 b6b5");
-  EXPECT_GT(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(1), PVNODE), 500) << "no repetition yet";
+  EXPECT_GT(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(1), NodeKind::PV), 500)
+      << "no repetition yet";
   position(std::string("position fen ") + QUEEN_UP + " moves g1f3 e8d8 f3g1 d8e8");
   for (int depth : {0, 1, 4}) {
-    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, depth, at(1), PVNODE), 0) << "depth " << depth;
+    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, depth, at(1), NodeKind::PV), 0)
+        << "depth " << depth;
   }
   // Lost castling rights do not make it a new position.
   constexpr const char* ROOK_UP = "4k3/pppppppp/8/8/8/8/PPPPPPPP/R3K3 w Q - 0 1";
   setup(ROOK_UP);
-  EXPECT_GT(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(2), CUTNODE), 300);
+  EXPECT_GT(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(2), NodeKind::Cut), 300);
   position(std::string("position fen ") + ROOK_UP + " moves e1d1 e8d8 d1e1 d8e8");
   EXPECT_EQ(board.castlingRights, 0);
-  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(2), CUTNODE), 0);
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(2), NodeKind::Cut), 0);
   // The king's triangle brings the placement back with the other side to move: no repetition.
   position("position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1 moves e1d1 e8d8 d1d2 d8e8 d2e1");
   EXPECT_EQ(board.positionHash, board.keyHistory[0]);
-  EXPECT_LT(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(1), PVNODE), -300);
+  EXPECT_LT(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(1), NodeKind::PV), -300);
 }
 
 TEST_F(Search, PastTheHardEndEveryNodeCountsAsLostForTheRootSide) {
@@ -193,9 +197,9 @@ TEST_F(Search, PastTheHardEndEveryNodeCountsAsLostForTheRootSide) {
   beginSearch(Thread, Request, true);
   setup(START_FEN);
   Thread.evaluatingPlayer = WHITE;
-  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 6, at(1), PVNODE), -16000);
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 6, at(1), NodeKind::PV), -16000);
   Thread.evaluatingPlayer = BLACK;
-  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 6, at(1), PVNODE), 16000);
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 6, at(1), NodeKind::PV), 16000);
   EXPECT_EQ(Thread.nodes, 0);
   EXPECT_EQ(Thread.tableFills, 0u);
 }
@@ -218,7 +222,7 @@ TEST_F(Search, ResultsCutShortByAStopNeverEnterTheTable) {
     Request.timed = c.nodeLimit == 0;
     Request.hardEndTime = getRealTime() + 1000;
     beginSearch(Thread, Request, true);
-    (void)alphaBetaSearch(Thread, board, -INFINITE_SCORE, INFINITE_SCORE, c.depth, at(1), PVNODE);
+    (void)alphaBetaSearch(Thread, board, -INFINITE_SCORE, INFINITE_SCORE, c.depth, at(1), NodeKind::PV);
     EXPECT_TRUE(Thread.stop.cut) << "the search was not cut: " << c.nodeLimit;
     if (c.nodeLimit == 1) {
       EXPECT_EQ(entry(), nullptr) << "the root finished none of its moves";
@@ -226,28 +230,31 @@ TEST_F(Search, ResultsCutShortByAStopNeverEnterTheTable) {
     int standIns = 0;
     for (std::uint32_t b = 0; b < Table.numBuckets; b++)
       for (const TranspositionEntry& e : Table.buckets[b].entries)
-        if (e.kind() != 0 && (e.value >= MATE_SCORE || e.value <= -MATE_SCORE)) standIns++;
+        if (e.bound() != Bound::None && (e.value >= MATE_SCORE || e.value <= -MATE_SCORE)) standIns++;
     EXPECT_EQ(standIns, 0) << "entries from nodes cut short, node limit " << c.nodeLimit;
   }
 }
 
 TEST_F(Search, CheckExtensionsOnceAndOnlyWhereAllowed) {
   struct Case {
-    int depth, nodeType, storedDepth;
+    int depth;
+    NodeKind nodeKind;
+    int storedDepth;
   };
   const Case cases[] = {
-      {0, PVNODE, 1},                                     // extended at the horizon, then no more
-      {0, CUTNODE, 1},                                    //
-      {1, PVNODE, 2},  {6, CUTNODE, 7}, {7, CUTNODE, 7},  // too deep for a non-PV extension
-      {7, PVNODE, 8},
+      {0, NodeKind::PV, 1},   // extended at the horizon, then no more
+      {0, NodeKind::Cut, 1},  //
+      {1, NodeKind::PV, 2},  {6, NodeKind::Cut, 7}, {7, NodeKind::Cut, 7},  // too deep for a non-PV extension
+      {7, NodeKind::PV, 8},
   };
   for (const Case& c : cases) {
     setup(ROOK_CHECK);
     clearTranspositionTable(Table);
-    (void)alphaBetaSearch(Thread, board, -32000, 32000, c.depth, at(1), c.nodeType);
+    (void)alphaBetaSearch(Thread, board, -32000, 32000, c.depth, at(1), c.nodeKind);
     const TranspositionEntry* stored = entry();
     ASSERT_NE(stored, nullptr) << "depth " << c.depth;
-    EXPECT_EQ(stored->depth, c.storedDepth) << "depth " << c.depth << " type " << c.nodeType;
+    EXPECT_EQ(stored->depth, c.storedDepth)
+        << "depth " << c.depth << " type " << static_cast<int>(c.nodeKind);
   }
 }
 
@@ -264,10 +271,10 @@ TEST_F(Search, QuiescenceStopsAtTheHeightLimit) {
   // The alpha-beta search ends there too, even in check with depth to go.
   setup(ROOK_CHECK);
   Thread.nodes = 0;
-  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 5, at(128), PVNODE),
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 5, at(128), NodeKind::PV),
             evaluateBoard(board, Thread.pawnTable));
   EXPECT_EQ(Thread.nodes, 0);
-  (void)alphaBetaSearch(Thread, board, -32000, 32000, 5, at(127), CUTNODE);
+  (void)alphaBetaSearch(Thread, board, -32000, 32000, 5, at(127), NodeKind::Cut);
   EXPECT_EQ(Thread.nodes, 1);
 }
 
@@ -285,20 +292,22 @@ TEST_F(Search, EndgameTablesDecideNodesAfterCapturesAndPawnMoves) {
   constexpr const char* KQK_WIN_CLOCK = "8/8/8/4k3/8/8/8/KQ6 w - - 1 1";
   struct Case {
     const char* fen;
-    int alpha, beta, depth, height, nodeType, probeDepth;
+    int alpha, beta, depth, height;
+    NodeKind nodeKind;
+    int probeDepth;
     int least, most;  // the value's bounds
-    bool decided;     // at the node itself, stored with its kind
-    int storedKind;
+    bool decided;     // at the node itself, stored with its bound
+    Bound storedBound;
   };
   const int win = TB_WIN_SCORE;
   const Case cases[] = {
-      {KRKB_DRAW, -32000, 32000, 5, 1, PVNODE, 1, 0, 0, true, PVNODE},
-      {KQK_WIN, 0, 1, 3, 2, CUTNODE, 1, win - 2, win - 2, true, CUTNODE},
-      {KQK_LOSS, -1, 0, 3, 3, CUTNODE, 1, 3 - win, 3 - win, true, ALLNODE},
-      {KQK_WIN, -32000, 32000, 3, 2, PVNODE, 1, win - 2, MATE_SCORE, false, 0},
-      {KQK_LOSS, -32000, 32000, 3, 3, PVNODE, 1, -MATE_SCORE, 3 - win, false, 0},
-      {KQK_WIN_CLOCK, 0, 1, 3, 2, CUTNODE, 1, -TB_WIN_BOUND + 1, TB_WIN_BOUND - 1, false, 0},
-      {KQK_WIN, 0, 1, 3, 2, CUTNODE, 4, -TB_WIN_BOUND + 1, TB_WIN_BOUND - 1, false, 0},
+      {KRKB_DRAW, -32000, 32000, 5, 1, NodeKind::PV, 1, 0, 0, true, Bound::Exact},
+      {KQK_WIN, 0, 1, 3, 2, NodeKind::Cut, 1, win - 2, win - 2, true, Bound::Lower},
+      {KQK_LOSS, -1, 0, 3, 3, NodeKind::Cut, 1, 3 - win, 3 - win, true, Bound::Upper},
+      {KQK_WIN, -32000, 32000, 3, 2, NodeKind::PV, 1, win - 2, MATE_SCORE, false, Bound::None},
+      {KQK_LOSS, -32000, 32000, 3, 3, NodeKind::PV, 1, -MATE_SCORE, 3 - win, false, Bound::None},
+      {KQK_WIN_CLOCK, 0, 1, 3, 2, NodeKind::Cut, 1, -TB_WIN_BOUND + 1, TB_WIN_BOUND - 1, false, Bound::None},
+      {KQK_WIN, 0, 1, 3, 2, NodeKind::Cut, 4, -TB_WIN_BOUND + 1, TB_WIN_BOUND - 1, false, Bound::None},
   };
   for (const Case& c : cases) {
     setup(c.fen);
@@ -306,20 +315,23 @@ TEST_F(Search, EndgameTablesDecideNodesAfterCapturesAndPawnMoves) {
     Thread.nodes = 0;
     Thread.tbHits = 0;
     Tablebases.probeDepth = c.probeDepth;
-    const int v = alphaBetaSearch(Thread, board, c.alpha, c.beta, c.depth, at(c.height), c.nodeType);
+    const int v = alphaBetaSearch(Thread, board, c.alpha, c.beta, c.depth, at(c.height), c.nodeKind);
     EXPECT_GE(v, c.least) << c.fen << " window " << c.alpha << " " << c.beta;
     EXPECT_LE(v, c.most) << c.fen << " window " << c.alpha << " " << c.beta;
     // Decided at the node, or searched below it (the probed PV nodes).
-    if (c.decided || c.nodeType == PVNODE) {
+    if (c.decided || c.nodeKind == NodeKind::PV) {
       EXPECT_EQ(Thread.nodes == 1, c.decided) << c.fen << ": " << Thread.nodes << " nodes";
     }
     if (c.decided) {
       const TranspositionEntry* stored = entry();
       ASSERT_NE(stored, nullptr) << c.fen;
-      EXPECT_EQ(stored->kind(), c.storedKind) << c.fen;
+      EXPECT_EQ(stored->bound(), c.storedBound) << c.fen;
       EXPECT_GT(stored->depth, c.depth) << c.fen;
       // A win is held as its distance from the stored node.
-      EXPECT_EQ(stored->value, c.storedKind == PVNODE ? 0 : c.storedKind == CUTNODE ? win : -win) << c.fen;
+      EXPECT_EQ(stored->value, c.storedBound == Bound::Exact   ? 0
+                               : c.storedBound == Bound::Lower ? win
+                                                               : -win)
+          << c.fen;
     }
     const bool probed = board.halfmoveClock == 0 && c.depth >= c.probeDepth;
     EXPECT_EQ(Thread.tbHits > 0, probed) << c.fen;
@@ -330,7 +342,7 @@ TEST_F(Search, EndgameTablesDecideNodesAfterCapturesAndPawnMoves) {
 
 TEST_F(Search, AtTheHorizonOnlyTheQuiescenceNodeIsCounted) {
   setup("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 0, at(1), PVNODE), 0);
+  EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 0, at(1), NodeKind::PV), 0);
   EXPECT_EQ(Thread.nodes, 1);
   EXPECT_EQ(Thread.tableFills, 0u);
 }
@@ -403,7 +415,17 @@ TEST_F(Search, AspirationWindowsWidenAroundThePreviousScore) {
        5,
        20,
        {{-10, 50}, {-40, 80}, {-100, 140}, {-220, 260}, FULL}},
-      {"a previous score above 7999 goes straight to the full window", QUEEN_UP, 5, 8000, {FULL}},
+      {"a decisive previous score goes straight to the full window", QUEEN_UP, 5, TB_WIN_BOUND, {FULL}},
+      {"a decisive previous score against goes straight to the full window",
+       QUEEN_UP,
+       5,
+       -TB_WIN_BOUND,
+       {FULL}},
+      {"a large evaluation is no decisive score",
+       QUEEN_UP,
+       5,
+       8000,
+       {{7970, 8030}, {7940, 8060}, {7880, 8120}, {7760, 8240}, FULL}},
       {"a queen down fails low through every window",
        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/4K3 w kq - 0 1",
        5,
@@ -414,6 +436,12 @@ TEST_F(Search, AspirationWindowsWidenAroundThePreviousScore) {
        5,
        20,
        {{-10, 50}, FULL}},
+      // Only Kg1, then Rb1 mates; a window this low fails low with the mate.
+      {"a mate against found in the first window ends the attempts",
+       "k7/8/8/8/8/1r6/r7/7K w - - 0 1",
+       5,
+       1 - TB_WIN_BOUND,
+       {{1 - TB_WIN_BOUND - 30, 1 - TB_WIN_BOUND + 30}, FULL}},
   };
   for (const Case& c : cases) {
     const Iteration expected = iterate(c.fen, c.depth, c.previousScore, c.windows);
@@ -640,7 +668,7 @@ TEST_F(Search, FiftyMoveRuleDrawsUnlessTheHundredthHalfMoveMates) {
     setup(n.fen);
     clearTranspositionTable(Table);
     for (int depth : {0, 1, 4}) {
-      const int v = alphaBetaSearch(Thread, board, -32000, 32000, depth, at(n.height), PVNODE);
+      const int v = alphaBetaSearch(Thread, board, -32000, 32000, depth, at(n.height), NodeKind::PV);
       if (n.expected == 500) {
         EXPECT_GT(v, n.expected) << n.fen << " depth " << depth;
       } else {
@@ -668,11 +696,11 @@ TEST_F(Search, MateScoresFromTheTableCountFromTheReadingNode) {
     setup(c.fen);
     clearTranspositionTable(Table);
     // Searched at a PV node, which prunes nothing, and read back where the table may answer.
-    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(6), PVNODE), expected(c.mateAt, 6))
+    EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(6), NodeKind::PV), expected(c.mateAt, 6))
         << c.fen;
     for (int height : {1, 6, 9, 40}) {
       Thread.nodes = 0;
-      EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(height), CUTNODE),
+      EXPECT_EQ(alphaBetaSearch(Thread, board, -32000, 32000, 3, at(height), NodeKind::Cut),
                 expected(c.mateAt, height))
           << c.fen << " read at height " << height;
       EXPECT_EQ(Thread.nodes, 1) << "the table answers at once";

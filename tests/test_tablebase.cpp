@@ -338,12 +338,12 @@ void probeEveryWay(const std::vector<std::string>& fens, const std::string& labe
   for (const std::string& fen : fens) {
     auto board = boardFromFen(fen);
     int value = 0;
-    int kind = 0;
-    if (probeTablebase(searchThread(), *board, 1, value, kind)) {
-      const bool result = (value == DRAW_SCORE && kind == PVNODE) ||
-                          (value == TB_WIN_SCORE - 1 && kind == CUTNODE) ||
-                          (value == 1 - TB_WIN_SCORE && kind == ALLNODE);
-      EXPECT_TRUE(result) << label << ": " << fen << ": " << value << " " << kind;
+    Bound bound = Bound::None;
+    if (probeTablebase(searchThread(), *board, 1, value, bound)) {
+      const bool result = (value == DRAW_SCORE && bound == Bound::Exact) ||
+                          (value == TB_WIN_SCORE - 1 && bound == Bound::Lower) ||
+                          (value == 1 - TB_WIN_SCORE && bound == Bound::Upper);
+      EXPECT_TRUE(result) << label << ": " << fen << ": " << value << " " << static_cast<int>(bound);
     }
     static SearchRoot list;
     makeRootMoves(list, *board);
@@ -797,11 +797,14 @@ TEST(TablebaseFullSet, SharedPositionsScoredRight) {
   for (const SharedPosition& p : positions) {
     auto board = boardFromFen(p.fen);
     int value = 0;
-    int kind = 0;
-    ASSERT_TRUE(probeTablebase(searchThread(), *board, 3, value, kind)) << p.fen;
+    Bound bound = Bound::None;
+    ASSERT_TRUE(probeTablebase(searchThread(), *board, 3, value, bound)) << p.fen;
     const Result probed = value > 0 ? Result::Win : value < 0 ? Result::Loss : Result::Draw;
     EXPECT_EQ(std::string(resultName(probed)), resultName(p.result)) << p.fen;
-    EXPECT_EQ(kind, probed == Result::Win ? CUTNODE : probed == Result::Loss ? ALLNODE : PVNODE) << p.fen;
+    EXPECT_EQ(bound, probed == Result::Win    ? Bound::Lower
+                     : probed == Result::Loss ? Bound::Upper
+                                              : Bound::Exact)
+        << p.fen;
     EXPECT_EQ(std::abs(value), probed == Result::Draw ? 0 : TB_WIN_SCORE - 3) << p.fen;
   }
   // In every won one the root keeps the winning moves and only those.

@@ -222,7 +222,7 @@ TEST(Threads, NoResultOfDepthOneStoredBesideOtherThreads) {
     int count = 0;
     for (std::uint32_t b = 0; b < Table.numBuckets; b++) {
       for (const TranspositionEntry& entry : Table.buckets[b].entries)
-        count += entry.kind() != 0 && entry.depth == 1;
+        count += entry.bound() != Bound::None && entry.depth == 1;
     }
     return count;
   };

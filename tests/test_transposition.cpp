@@ -24,9 +24,9 @@ struct SmallTable : ::testing::Test {
   void SetUp() override { ASSERT_TRUE(initializeTranspositionTable(table, SMALL_KEY_SIZE)); }
   void TearDown() override { destroyTranspositionTable(table); }
 
-  void store(std::uint16_t high, int depth, int turn = WHITE, int kind = PVNODE, int value = 0,
+  void store(std::uint16_t high, int depth, int turn = WHITE, Bound bound = Bound::Exact, int value = 0,
              Move move = 0) {
-    table.used += storeTranspositionEntry(table, depth, turn, kind, value, move, keyFor(high));
+    table.used += storeTranspositionEntry(table, depth, turn, bound, value, move, keyFor(high));
   }
   // Hash-high word held by each slot of the test bucket.
   std::array<std::uint16_t, 4> highs() const {
@@ -53,10 +53,10 @@ TEST_F(SmallTable, EstablishedEmptyAndAdvancesGenerationWithWrap) {
 
 TEST_F(SmallTable, StoreWritesEveryFieldAndProbeFindsIt) {
   ASSERT_TRUE(initializeTranspositionTable(table, SMALL_KEY_SIZE));  // generation 1
-  table.used += storeTranspositionEntry(table, 9, BLACK, ALLNODE, -1234, 0x1184, keyFor(0xBEEF));
+  table.used += storeTranspositionEntry(table, 9, BLACK, Bound::Upper, -1234, 0x1184, keyFor(0xBEEF));
   const TranspositionEntry& slot = table.buckets[5].entries[0];
   EXPECT_EQ(slot.depth, 9);
-  EXPECT_EQ(slot.flags, 1 + 2 * ALLNODE + 8 * 1);
+  EXPECT_EQ(slot.flags, 1 + 2 * 3 + 8 * 1);  // black, an upper bound, generation 1
   EXPECT_EQ(slot.value, -1234);
   EXPECT_EQ(slot.bestMove, 0x1184);
   EXPECT_EQ(slot.hashHigh, 0xBEEF);
@@ -70,16 +70,16 @@ TEST_F(SmallTable, StoreWritesEveryFieldAndProbeFindsIt) {
 }
 
 TEST_F(SmallTable, SamePositionOverwritesEvenWhenShallowerAndSidesAreApart) {
-  store(0x1111, 10, WHITE, PVNODE, 50);
-  store(0x1111, 2, WHITE, CUTNODE, 70);
+  store(0x1111, 10, WHITE, Bound::Exact, 50);
+  store(0x1111, 2, WHITE, Bound::Lower, 70);
   EXPECT_EQ(table.used, 1u);
   const TranspositionEntry* white = getTranspositionEntry(table, keyFor(0x1111), WHITE);
   ASSERT_NE(white, nullptr);
   EXPECT_EQ(white->depth, 2);
   EXPECT_EQ(white->value, 70);
-  EXPECT_EQ(white->kind(), CUTNODE);
+  EXPECT_EQ(white->bound(), Bound::Lower);
 
-  store(0x1111, 4, BLACK, ALLNODE, -30);
+  store(0x1111, 4, BLACK, Bound::Upper, -30);
   EXPECT_EQ(table.used, 2u);
   const TranspositionEntry* black = getTranspositionEntry(table, keyFor(0x1111), BLACK);
   ASSERT_NE(black, nullptr);
@@ -121,7 +121,7 @@ TEST_F(SmallTable, NewSearchReplacesStaleBeforeCurrentAndHitsRefreshAge) {
   const TranspositionEntry* hit = getTranspositionEntry(table, keyFor(0x102), WHITE);
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(hit->age(), table.generation);
-  EXPECT_EQ(hit->kind(), PVNODE);
+  EXPECT_EQ(hit->bound(), Bound::Exact);
   EXPECT_EQ(hit->turn(), WHITE);
   store(0x202, 30);
   EXPECT_EQ(highs(), (std::array<std::uint16_t, 4>{0x200, 0x201, 0x102, 0x202}));
@@ -144,8 +144,8 @@ TEST_F(SmallTable, GenerationThirtyTwoSearchesLaterCountsAsCurrent) {
 }
 
 TEST_F(SmallTable, ClearEmptiesEverythingButTheAllZeroMatch) {
-  store(0x1111, 3, WHITE, CUTNODE, 5, 77);
-  table.used += storeTranspositionEntry(table, 3, BLACK, PVNODE, 9, 78, 0x0222000000000003ull);
+  store(0x1111, 3, WHITE, Bound::Lower, 5, 77);
+  table.used += storeTranspositionEntry(table, 3, BLACK, Bound::Exact, 9, 78, 0x0222000000000003ull);
   ASSERT_TRUE(initializeTranspositionTable(table, SMALL_KEY_SIZE));
   clearTranspositionTable(table);
   EXPECT_EQ(table.used, 0u);
@@ -155,7 +155,7 @@ TEST_F(SmallTable, ClearEmptiesEverythingButTheAllZeroMatch) {
   // An empty slot looks like a white position whose top bits are zero.
   const TranspositionEntry* zero = getTranspositionEntry(table, 7, WHITE);
   ASSERT_NE(zero, nullptr);
-  EXPECT_EQ(zero->kind(), 0);
+  EXPECT_EQ(zero->bound(), Bound::None);
   EXPECT_EQ(zero->depth, 0);
   EXPECT_EQ(zero->bestMove, 0);
   EXPECT_EQ(getTranspositionEntry(table, 7, BLACK), nullptr);
@@ -168,11 +168,12 @@ TEST_F(SmallTable, DumpReportsUseAndTheDepthHistogram) {
             "USED 0 of 64\n\n\n<-----------TRANSPOSITION TABLE---------->\n"
             "| Depth  |   PV    |    CUT    |   ALL   |\n\n\n");
 
-  store(0x1, 3, WHITE, PVNODE);
-  store(0x2, 3, WHITE, ALLNODE);
-  store(0x3, 3, BLACK, ALLNODE);
-  table.used += storeTranspositionEntry(table, 12, WHITE, CUTNODE, 0, 0, keyFor(0x4, 9));
-  table.used += storeTranspositionEntry(table, 200, WHITE, CUTNODE, 0, 0, keyFor(0x5, 9));  // beyond the rows
+  store(0x1, 3, WHITE, Bound::Exact);
+  store(0x2, 3, WHITE, Bound::Upper);
+  store(0x3, 3, BLACK, Bound::Upper);
+  table.used += storeTranspositionEntry(table, 12, WHITE, Bound::Lower, 0, 0, keyFor(0x4, 9));
+  table.used +=
+      storeTranspositionEntry(table, 200, WHITE, Bound::Lower, 0, 0, keyFor(0x5, 9));  // beyond the rows
   testing::internal::CaptureStdout();
   dumpTranspositionTable(table);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -228,7 +229,7 @@ TEST(TranspositionTable, ResizeEstablishesAnEmptyTableOrKeepsTheOldOne) {
   EXPECT_EQ(table.numBuckets, 32768u);
   EXPECT_EQ(transpositionTableMib(table), 1u);
   constexpr std::uint64_t key = 0x5000000000000001ull;
-  table.used += storeTranspositionEntry(table, 1, WHITE, PVNODE, 42, 0, key);
+  table.used += storeTranspositionEntry(table, 1, WHITE, Bound::Exact, 42, 0, key);
   TranspositionBucket* buckets = table.buckets;
   // The same size keeps the table and what it holds.
   ASSERT_TRUE(resizeTranspositionTable(table, 1));
@@ -304,12 +305,12 @@ TEST(TranspositionTable, SizeThatCannotBeAllocatedKeepsATable) {
         TranspositionTable table{};
         constexpr std::uint64_t key = 0x5000000000000001ull;
         if (!resizeTranspositionTable(table, 16)) _exit(2);
-        table.used += storeTranspositionEntry(table, 1, WHITE, PVNODE, 42, 0, key);
+        table.used += storeTranspositionEntry(table, 1, WHITE, Bound::Exact, 42, 0, key);
         if (!capAddressSpace(32 * 1024)) _exit(3);
         // Beyond the cap even alone: the old size stays, emptied, and works.
         if (resizeTranspositionTable(table, 1024)) _exit(4);
         if (transpositionTableMib(table) != 16 || table.used != 0) _exit(5);
-        table.used += storeTranspositionEntry(table, 1, WHITE, PVNODE, 42, 0, key);
+        table.used += storeTranspositionEntry(table, 1, WHITE, Bound::Exact, 42, 0, key);
         if (getTranspositionEntry(table, key, WHITE) == nullptr) _exit(6);
         // Room for the new table only once the old one has gone.
         if (!resizeTranspositionTable(table, 40)) _exit(7);
@@ -326,7 +327,7 @@ TEST(TranspositionTable, SizeThatCannotBeAllocatedKeepsATable) {
 TEST(TranspositionTable, EstablishingAnotherSizeReplacesTheArray) {
   TranspositionTable table{};
   ASSERT_TRUE(initializeTranspositionTable(table, 3));
-  table.used += storeTranspositionEntry(table, 1, WHITE, PVNODE, 0, 0, 0x5000000000000001ull);
+  table.used += storeTranspositionEntry(table, 1, WHITE, Bound::Exact, 0, 0, 0x5000000000000001ull);
   ASSERT_TRUE(initializeTranspositionTable(table, 5));
   EXPECT_EQ(table.numBuckets, 32u);
   EXPECT_EQ(table.used, 0u);

@@ -309,7 +309,7 @@ MoveReview judgeMove(const PositionReview& before, const PositionReview& after, 
   review.after = playedLine == 0 ? review.before : expectedPoints(playedChances);
   review.loss = std::max(0.0, review.before - review.after);
   review.mark = markForLoss(review.loss);
-  const bool mateWithin = best.score >= MATE_SCORE - (2 * MISSED_MATE_MOVES - 1);
+  const bool mateWithin = best.score >= mateIn(2 * MISSED_MATE_MOVES - 1);
   if (playedLine != 0 && mateWithin && playedScore < MATE_BOUND && review.mark == Mark::None)
     review.mark = Mark::Inaccuracy;
   if (review.mark == Mark::None) return review;

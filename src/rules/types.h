@@ -109,5 +109,19 @@ inline constexpr int DRAW_SCORE = 0;
 inline constexpr int TB_WIN_SCORE = MATE_BOUND - 1;
 inline constexpr int TB_WIN_BOUND = TB_WIN_SCORE - MAX_PLY;
 
+// Mating, and being mated, at height ply.
+[[nodiscard]] constexpr int mateIn(int ply) { return MATE_SCORE - ply; }
+[[nodiscard]] constexpr int matedIn(int ply) { return ply - MATE_SCORE; }
+// A mate found, for either side.
+[[nodiscard]] constexpr bool isMateScore(int score) { return score >= MATE_BOUND || score <= -MATE_BOUND; }
+// A mate or an endgame table's win or loss: beyond every evaluation.
+[[nodiscard]] constexpr bool isDecisiveScore(int score) {
+  return score >= TB_WIN_BOUND || score <= -TB_WIN_BOUND;
+}
+
+// What a score says of a node's value: the value itself, at least it (the
+// search failed high) or at most it (failed low). None marks an empty table slot.
+enum class Bound : std::uint8_t { None, Exact, Lower, Upper };
+
 // Material by piece type; the two slots past the king read 0 for EMPTY's type.
 inline constexpr std::array<int, 8> PieceValues = {100, 325, 325, 505, 1000, 100, 0, 0};

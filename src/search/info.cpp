@@ -73,8 +73,7 @@ void writeInfo(const InfoFields& fields, const InfoCounts& counts, const Board& 
     } else {
       line.add(" score cp %d", score);
     }
-    if (fields.bound != ScoreBound::Exact)
-      line.add(fields.bound == ScoreBound::Lower ? " lowerbound" : " upperbound");
+    if (fields.bound != Bound::Exact) line.add(fields.bound == Bound::Lower ? " lowerbound" : " upperbound");
     if (showWdl) {
       const WinChances chances = winChances(score, wdlMaterial(board));
       line.add(" wdl %d %d %d", chances.win, chances.draw, chances.loss);
@@ -98,7 +97,7 @@ void writeInfo(const InfoFields& fields, const InfoCounts& counts, const Board& 
 
 void rememberLine(const InfoFields& fields, const InfoCounts& counts) {
   if (!fields.scored) return;
-  if (fields.bound != ScoreBound::Exact) {
+  if (fields.bound != Bound::Exact) {
     LastLine.boundAfter = true;
     return;
   }

@@ -5,15 +5,13 @@
 
 #include "search/searchstate.h"
 
-enum class ScoreBound { Exact, Lower, Upper };
-
 // What one info line says besides the counts every one of them has.
 struct InfoFields {
   int depth = 0;
   int multipv = 0;  // 0: no multipv field (one line is searched)
   bool scored = false;
   int score = 0;  // from the side to move's view; a line with a score has a pv
-  ScoreBound bound = ScoreBound::Exact;
+  Bound bound = Bound::Exact;
   const Move* pv = nullptr;
   int pvLength = 0;  // 0 prints the null move
 };

@@ -87,7 +87,7 @@ void makeRootMoves(SearchRoot& root, Board& board) {
   root.moveCount = count;
   root.depth = 0;
   root.bestMove = 0;
-  root.noMoveScore = inCheck(board, board.sideToMove) ? -MATE_SCORE : DRAW_SCORE;
+  root.noMoveScore = inCheck(board, board.sideToMove) ? matedIn(0) : DRAW_SCORE;
 }
 
 const RootMove* findLine(const SearchRoot& root, int k) {
@@ -101,7 +101,7 @@ int lineScore(const SearchRoot& root, int k) {
   if (line == nullptr) return root.noMoveScore;
   // The tables' result stands until the search finds a mate.
   const int score = line->previousScore;
-  return root.tables.ranked && std::abs(score) < MATE_BOUND ? root.tables.score : score;
+  return root.tables.ranked && !isMateScore(score) ? root.tables.score : score;
 }
 
 int rootSearch(SearchThread& thread, Board& board, SearchRoot& root, int line, int alpha, int beta,
@@ -122,10 +122,10 @@ int rootSearch(SearchThread& thread, Board& board, SearchRoot& root, int line, i
     ss->currentMove = m;
     int v;
     if (searched == 0) {
-      v = -alphaBetaSearch(thread, board, -beta, -alpha, depth - 1, ss + 1, PVNODE);
+      v = -alphaBetaSearch(thread, board, -beta, -alpha, depth - 1, ss + 1, NodeKind::PV);
     } else {
-      v = -alphaBetaSearch(thread, board, -alpha - 1, -alpha, depth - 1, ss + 1, CUTNODE);
-      if (v > alpha) v = -alphaBetaSearch(thread, board, -beta, -alpha, depth - 1, ss + 1, PVNODE);
+      v = -alphaBetaSearch(thread, board, -alpha - 1, -alpha, depth - 1, ss + 1, NodeKind::Cut);
+      if (v > alpha) v = -alphaBetaSearch(thread, board, -beta, -alpha, depth - 1, ss + 1, NodeKind::PV);
     }
     revertMove(board, m, undo);
 
@@ -155,7 +155,7 @@ void reportBound(SearchThread& thread, int line, int depth, int score, bool fail
                                .multipv = thread.request->lineCount > 1 ? line + 1 : 0,
                                .scored = true,
                                .score = score,
-                               .bound = failedHigh ? ScoreBound::Lower : ScoreBound::Upper,
+                               .bound = failedHigh ? Bound::Lower : Bound::Upper,
                                .pv = pv.moves.data(),
                                .pvLength = pv.length});
 }
@@ -164,7 +164,7 @@ void reportBound(SearchThread& thread, int line, int depth, int score, bool fail
 
 int aspirationWindow(SearchThread& thread, Board& board, SearchRoot& root, int line, int depth,
                      int previousScore) {
-  if (depth <= 4 || previousScore > 7999) {
+  if (depth <= 4 || isDecisiveScore(previousScore)) {
     return rootSearch(thread, board, root, line, -INFINITE_SCORE, INFINITE_SCORE, depth);
   }
   int window = 30;
@@ -174,7 +174,7 @@ int aspirationWindow(SearchThread& thread, Board& board, SearchRoot& root, int l
     const int r = rootSearch(thread, board, root, line, lo, hi, depth);
     if (lo < r && r < hi) return r;
     reportBound(thread, line, depth, r, r >= hi);
-    if (r > 8000) break;
+    if (isDecisiveScore(r)) break;
     window *= 2;
   }
   return rootSearch(thread, board, root, line, -INFINITE_SCORE, INFINITE_SCORE, depth);
@@ -194,7 +194,7 @@ void clearSearchMemory() {
 
 namespace {
 
-[[nodiscard]] bool mateWithin(int score, int moves) { return score >= MATE_SCORE - (2 * moves - 1); }
+[[nodiscard]] bool mateWithin(int score, int moves) { return score >= mateIn(2 * moves - 1); }
 
 // Keeps the root moves that the go line named, in generation order.
 void restrictRootMoves(SearchRoot& root, const SearchRequest& request) {
@@ -216,7 +216,7 @@ void restrictRootMoves(SearchRoot& root, const SearchRequest& request) {
 
 // The score a line found shows: a mate, or the tables' result.
 [[nodiscard]] int shownScore(const SearchRoot& root, int searchScore) {
-  return root.tables.ranked && std::abs(searchScore) < MATE_BOUND ? root.tables.score : searchScore;
+  return root.tables.ranked && !isMateScore(searchScore) ? root.tables.score : searchScore;
 }
 
 // The lines the running iteration found, the first count root moves in the

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int FUTILITY_UNSET = -16000;
+constexpr int FUTILITY_UNSET = -MATE_SCORE;
 
 // A path from the root makes at most MAX_PLY moves, one key each.
 static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
@@ -47,12 +47,12 @@ static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
 [[nodiscard]] inline bool tableCut(const TranspositionEntry& entry, int alpha, int beta, int height,
                                    int& value) {
   value = valueFromTable(entry.value, height);
-  switch (entry.kind()) {
-    case PVNODE:
+  switch (entry.bound()) {
+    case Bound::Exact:
       return true;
-    case CUTNODE:
+    case Bound::Lower:
       return std::max(alpha, value) >= beta;
-    case ALLNODE:
+    case Bound::Upper:
       return alpha >= std::min(beta, value);
     default:
       return alpha >= beta;
@@ -71,7 +71,7 @@ static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
   board.historyLength++;
   board.halfmoveClock = std::min(clock + 1, HALFMOVE_CLOCK_CAP);
   ss->currentMove = 0;
-  const int v = -alphaBetaSearch(thread, board, -beta, 1 - beta, depth - 4, ss + 1, CUTNODE);
+  const int v = -alphaBetaSearch(thread, board, -beta, 1 - beta, depth - 4, ss + 1, NodeKind::Cut);
   board.halfmoveClock = clock;
   board.historyLength--;
   board.sideToMove = !board.sideToMove;
@@ -82,8 +82,8 @@ static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
 // move the table then holds.
 [[nodiscard]] Move shallowSearchMove(SearchThread& thread, Board& board, int alpha, int beta, int depth,
                                      SearchPly* ss) {
-  const int v = alphaBetaSearch(thread, board, alpha, beta, depth - 2, ss, PVNODE);
-  if (v <= alpha) (void)alphaBetaSearch(thread, board, -MATE_SCORE, beta, depth - 2, ss, PVNODE);
+  const int v = alphaBetaSearch(thread, board, alpha, beta, depth - 2, ss, NodeKind::PV);
+  if (v <= alpha) (void)alphaBetaSearch(thread, board, -MATE_SCORE, beta, depth - 2, ss, NodeKind::PV);
   const TranspositionEntry* entry = getTranspositionEntry(Table, board.positionHash, board.sideToMove);
   ss->pv.length = 0;  // the node's own moves make its line
   return entry != nullptr ? entry->bestMove : 0;
@@ -94,15 +94,15 @@ static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
 // results), else the bound it sets on the node's value, in floor or ceiling.
 [[nodiscard]] bool tablebaseCut(SearchThread& thread, const Board& board, int alpha, int beta, int depth,
                                 int height, int& value, int& floor, int& ceiling) {
-  int kind = 0;
-  if (!probeTablebase(thread, board, height, value, kind)) return false;
-  if (kind == PVNODE || (kind == CUTNODE ? value >= beta : value <= alpha)) {
+  Bound bound = Bound::None;
+  if (!probeTablebase(thread, board, height, value, bound)) return false;
+  if (bound == Bound::Exact || (bound == Bound::Lower ? value >= beta : value <= alpha)) {
     // Worth more than a search of this depth: no search below may replace it.
-    thread.tableFills += storeTranspositionEntry(Table, std::min(depth + 6, MAX_PLY), board.sideToMove, kind,
+    thread.tableFills += storeTranspositionEntry(Table, std::min(depth + 6, MAX_PLY), board.sideToMove, bound,
                                                  valueToTable(value, height), 0, board.positionHash);
     return true;
   }
-  (kind == CUTNODE ? floor : ceiling) = value;
+  (bound == Bound::Lower ? floor : ceiling) = value;
   return false;
 }
 
@@ -167,7 +167,7 @@ int quiescenceSearch(SearchThread& thread, Board& board, int alpha, int beta, Se
 }
 
 int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int depth, SearchPly* ss,
-                    int nodeType) {
+                    NodeKind nodeKind) {
   const int height = ss->ply;
   ss->pv.length = 0;
   thread.selDepth = std::max(thread.selDepth, height);
@@ -181,7 +181,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   // Fifty moves without a capture or a pawn move: a draw, unless the move
   // that got here mated.
   if (board.halfmoveClock >= FIFTY_MOVE_PLIES) {
-    return inCheck(board, side) && !hasLegalMove(board) ? height - MATE_SCORE : DRAW_SCORE;
+    return inCheck(board, side) && !hasLegalMove(board) ? matedIn(height) : DRAW_SCORE;
   }
   bool checked = false;
   bool extendedAtHorizon = false;
@@ -199,7 +199,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
 
   const TranspositionEntry* entry = getTranspositionEntry(Table, board.positionHash, side);
   Move tableMove = entry != nullptr ? entry->bestMove : 0;
-  if (entry != nullptr && nodeType != PVNODE && entry->depth >= depth) {
+  if (entry != nullptr && nodeKind != NodeKind::PV && entry->depth >= depth) {
     int v;
     if (tableCut(*entry, alpha, beta, height, v)) return v;
   }
@@ -215,7 +215,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   if (!extendedAtHorizon) checked = inCheck(board, side);
 
   int staticEval = 0;
-  if (nodeType != PVNODE) {
+  if (nodeKind != NodeKind::PV) {
     staticEval = evaluateBoard(board, thread.pawnTable);
     ss->staticEval = staticEval;
     if (depth <= 3 && !checked) {
@@ -225,14 +225,14 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   }
 
   const int n = board.historyLength;
-  if (depth > 1 && nodeType != PVNODE && !checked && canDoNull(board) &&
+  if (depth > 1 && nodeKind != NodeKind::PV && !checked && canDoNull(board) &&
       !(n > 0 && board.keyHistory[n - 1] == NULL_MOVE_MARKER) && staticEval >= beta) {
     const int v = nullMoveValue(thread, board, beta, depth, ss);
     // A mate found after passing proves none for the side that must move.
     if (v >= beta) return v >= TB_WIN_BOUND ? beta : v;
   }
 
-  if (depth > 2 && tableMove == 0 && nodeType == PVNODE) {
+  if (depth > 2 && tableMove == 0 && nodeKind == NodeKind::PV) {
     tableMove = shallowSearchMove(thread, board, alpha, beta, depth, ss);
   }
 
@@ -242,7 +242,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   genAllMoves(board, moves, count);
   evaluateMoves(thread, *ss, board, values, moves, count, tableMove);
 
-  if (checked && !extendedAtHorizon && (nodeType == PVNODE || depth <= 6)) depth++;
+  if (checked && !extendedAtHorizon && (nodeKind == NodeKind::PV || depth <= 6)) depth++;
 
   int best = -INFINITE_SCORE;
   Move bestMove = 0;
@@ -250,7 +250,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   int searched = 0;
   int futilityValue = FUTILITY_UNSET;
   const bool futilityAllowed = depth <= 8 && !checked;
-  const bool reductionsAllowed = !checked && nodeType != PVNODE;
+  const bool reductionsAllowed = !checked && nodeKind != NodeKind::PV;
   Move searchedMoves[MAX_MOVES];
   UndoRecord undo(board);
   // A searched position has its king (setup refuses one without).
@@ -263,7 +263,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
     const Move m = getNextMove(moves, values, i, count);
     const bool normal = moveKind(m) == MOVE_NORMAL;
 
-    if (searched > 0 && nodeType != PVNODE && futilityAllowed && normal &&
+    if (searched > 0 && nodeKind != NodeKind::PV && futilityAllowed && normal &&
         board.mailbox[moveTo(m)] == EMPTY) {
       if (futilityValue == FUTILITY_UNSET) futilityValue = staticEval + 125 * depth;
       if (futilityValue <= a) continue;
@@ -285,14 +285,14 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
     }
 
     int v;
-    if (searched == 1 || nodeType != PVNODE) {
-      v = -alphaBetaSearch(thread, board, -beta, -a, newDepth, ss + 1, nodeType);
+    if (searched == 1 || nodeKind != NodeKind::PV) {
+      v = -alphaBetaSearch(thread, board, -beta, -a, newDepth, ss + 1, nodeKind);
       if (v > a && newDepth != depth - 1) {
-        v = -alphaBetaSearch(thread, board, -beta, -a, depth - 1, ss + 1, nodeType);
+        v = -alphaBetaSearch(thread, board, -beta, -a, depth - 1, ss + 1, nodeKind);
       }
     } else {
-      v = -alphaBetaSearch(thread, board, -a - 1, -a, newDepth, ss + 1, CUTNODE);
-      if (v > a) v = -alphaBetaSearch(thread, board, -beta, -a, depth - 1, ss + 1, PVNODE);
+      v = -alphaBetaSearch(thread, board, -a - 1, -a, newDepth, ss + 1, NodeKind::Cut);
+      if (v > a) v = -alphaBetaSearch(thread, board, -beta, -a, depth - 1, ss + 1, NodeKind::PV);
     }
     revertMove(board, m, undo);
 
@@ -301,7 +301,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
       bestMove = m;
       if (v > a) {
         a = v;
-        if (nodeType == PVNODE) updatePv(ss, m);
+        if (nodeKind == NodeKind::PV) updatePv(ss, m);
       }
     }
     if (a >= beta) {
@@ -310,7 +310,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
     }
   }
 
-  if (searched == 0) return checked ? height - MATE_SCORE : DRAW_SCORE;
+  if (searched == 0) return checked ? matedIn(height) : DRAW_SCORE;
 
   updateHistory(thread, best, beta, bestMove, searchedMoves, searched);
   best = std::clamp(best, tableFloor, tableCeiling);
@@ -319,8 +319,8 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   if (timeIsUp(thread)) return best;
   if (depth < thread.leastStoredDepth) return best;
 
-  const int kind = best <= alpha ? ALLNODE : best >= beta ? CUTNODE : PVNODE;
-  thread.tableFills += storeTranspositionEntry(Table, depth, side, kind, valueToTable(best, height), bestMove,
-                                               board.positionHash);
+  const Bound bound = best <= alpha ? Bound::Upper : best >= beta ? Bound::Lower : Bound::Exact;
+  thread.tableFills += storeTranspositionEntry(Table, depth, side, bound, valueToTable(best, height),
+                                               bestMove, board.positionHash);
   return best;
 }

@@ -19,8 +19,13 @@ inline void updatePv(SearchPly* ss, Move move) {
   ss->pv.length = child.length + 1;
 }
 
+// What the search expects of a node: a PV node's value may fall inside its
+// window, so it searches in full; a cut node is searched with a null window
+// and expected to fail high (its children are taken for cut nodes too).
+enum class NodeKind : std::uint8_t { PV, Cut };
+
 // The searches of the node at ply ss of thread's stack (its children use ss + 1).
 [[nodiscard]] int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int depth,
-                                  SearchPly* ss, int nodeType);
+                                  SearchPly* ss, NodeKind nodeKind);
 [[nodiscard]] int quiescenceSearch(SearchThread& thread, Board& board, int alpha, int beta, SearchPly* ss);
 [[nodiscard]] int canDoNull(const Board& board);

@@ -19,7 +19,7 @@ void loadTablebases(std::string_view) {}
 
 TablebaseRoot rankRootMoves(SearchThread&, const Board&, SearchRoot&) { return {}; }
 
-bool probeTablebase(SearchThread&, const Board&, int, int&, int&) { return false; }
+bool probeTablebase(SearchThread&, const Board&, int, int&, Bound&) { return false; }
 
 #else
 
@@ -170,7 +170,7 @@ TablebaseRoot rankRootMoves(SearchThread& thread, const Board& board, SearchRoot
   return ranking;
 }
 
-bool probeTablebase(SearchThread& thread, const Board& board, int height, int& value, int& kind) {
+bool probeTablebase(SearchThread& thread, const Board& board, int height, int& value, Bound& bound) {
   const FathomPosition p = fathomPosition(board);
   const unsigned result =
       tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns,
@@ -183,13 +183,13 @@ bool probeTablebase(SearchThread& thread, const Board& board, int height, int& v
   const bool rule50 = Tablebases.useRule50;
   if (result == TB_WIN || (result == TB_CURSED_WIN && !rule50)) {
     value = TB_WIN_SCORE - height;
-    kind = CUTNODE;
+    bound = Bound::Lower;
   } else if (result == TB_LOSS || (result == TB_BLESSED_LOSS && !rule50)) {
     value = height - TB_WIN_SCORE;
-    kind = ALLNODE;
+    bound = Bound::Upper;
   } else {
     value = DRAW_SCORE;
-    kind = PVNODE;
+    bound = Bound::Exact;
   }
   return true;
 }

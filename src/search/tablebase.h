@@ -56,7 +56,7 @@ void loadTablebases(std::string_view path);
 
 // The win/draw/loss probe of a position right after a capture or pawn move
 // (its clock 0, no castling rights): true with the result as a value at
-// height and the kind of bound it is (PVNODE exact, CUTNODE at least,
-// ALLNODE at most), counted in thread.tbHits; false when no table answers.
+// height and its bound (exact for a draw, lower for a win, upper for a loss),
+// counted in thread.tbHits; false when no table answers.
 [[nodiscard]] bool probeTablebase(SearchThread& thread, const Board& board, int height, int& value,
-                                  int& kind);
+                                  Bound& bound);

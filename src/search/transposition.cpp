@@ -92,14 +92,14 @@ TranspositionEntry* getTranspositionEntry(TranspositionTable& table, std::uint64
   return nullptr;
 }
 
-bool storeTranspositionEntry(TranspositionTable& table, int depth, int turn, int kind, int value,
+bool storeTranspositionEntry(TranspositionTable& table, int depth, int turn, Bound bound, int value,
                              Move bestMove, std::uint64_t hash) {
   TranspositionBucket& bucket = table.buckets[hash & (table.numBuckets - 1)];
   const auto high = static_cast<std::uint16_t>(hash >> 48);
   TranspositionEntry* slot = nullptr;
   bool filled = false;
   for (TranspositionEntry& entry : bucket.entries) {
-    if (entry.kind() == 0) {
+    if (entry.bound() == Bound::None) {
       filled = true;
       slot = &entry;
       break;
@@ -124,7 +124,7 @@ bool storeTranspositionEntry(TranspositionTable& table, int depth, int turn, int
   slot->value = static_cast<std::int16_t>(value);
   slot->bestMove = bestMove;
   slot->hashHigh = high;
-  slot->flags = static_cast<std::uint8_t>(turn + 2 * kind + 8 * table.generation);
+  slot->flags = static_cast<std::uint8_t>(turn + 2 * static_cast<int>(bound) + 8 * table.generation);
   return filled;
 }
 
@@ -138,15 +138,17 @@ void dumpTranspositionTable(const TranspositionTable& table) {
   int histogram[128][4] = {};
   for (std::uint32_t b = 0; b < table.numBuckets; b++) {
     for (const TranspositionEntry& entry : table.buckets[b].entries) {
-      if (entry.depth < 128) histogram[entry.depth][entry.kind()]++;
+      if (entry.depth < 128) histogram[entry.depth][static_cast<int>(entry.bound())]++;
     }
   }
   std::printf("USED %" PRIu64 " of %" PRIu64 "\n", table.used, std::uint64_t{table.numBuckets} * 4);
   std::printf("\n\n<-----------TRANSPOSITION TABLE---------->\n| Depth  |   PV    |    CUT    |   ALL   |\n");
   for (int depth = 0; depth < 128; depth++) {
-    const int* row = histogram[depth];
-    if (row[PVNODE] || row[CUTNODE] || row[ALLNODE]) {
-      std::printf("|%8d|%9d|%11d|%9d|\n", depth, row[PVNODE], row[CUTNODE], row[ALLNODE]);
+    const int exact = histogram[depth][static_cast<int>(Bound::Exact)];
+    const int lower = histogram[depth][static_cast<int>(Bound::Lower)];
+    const int upper = histogram[depth][static_cast<int>(Bound::Upper)];
+    if (exact || lower || upper) {
+      std::printf("|%8d|%9d|%11d|%9d|\n", depth, exact, lower, upper);
     }
   }
   std::printf("\n\n");

@@ -6,10 +6,6 @@
 
 #include "rules/types.h"
 
-inline constexpr int PVNODE = 1;
-inline constexpr int CUTNODE = 2;
-inline constexpr int ALLNODE = 3;
-
 // The default table: 2^22 buckets, 128 MiB.
 inline constexpr int TABLE_KEY_SIZE = 22;
 inline constexpr std::size_t TABLE_DEFAULT_MIB = 128;
@@ -25,13 +21,13 @@ inline constexpr std::size_t TABLE_MAX_MIB = sizeof(void*) >= 8 ? 65536 : 2048;
 
 struct TranspositionEntry {
   std::uint8_t depth;
-  std::uint8_t flags;  // bit 0 turn, bits 1-2 kind, bits 3-7 age
+  std::uint8_t flags;  // bit 0 turn, bits 1-2 bound, bits 3-7 age
   std::int16_t value;
   std::uint16_t bestMove;
   std::uint16_t hashHigh;
 
   [[nodiscard]] int turn() const { return flags & 1; }
-  [[nodiscard]] int kind() const { return (flags >> 1) & 3; }
+  [[nodiscard]] Bound bound() const { return static_cast<Bound>((flags >> 1) & 3); }
   [[nodiscard]] int age() const { return flags >> 3; }
 };
 
@@ -78,7 +74,7 @@ void clearTranspositionTable(TranspositionTable& table);
 [[nodiscard]] TranspositionEntry* getTranspositionEntry(TranspositionTable& table, std::uint64_t hash,
                                                         int turn);
 // Returns true when the entry took an empty slot (the caller counts the fills).
-bool storeTranspositionEntry(TranspositionTable& table, int depth, int turn, int kind, int value,
+bool storeTranspositionEntry(TranspositionTable& table, int depth, int turn, Bound bound, int value,
                              Move bestMove, std::uint64_t hash);
 // Per mille of the table's slots filled, given the count of filled slots.
 [[nodiscard]] int tableHashfull(const TranspositionTable& table, std::uint64_t used);
