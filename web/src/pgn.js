@@ -88,7 +88,8 @@ export function readGame(text) {
   const read = movetextTokens(body.join('\n'));
   if (read.error) return { error: read.error };
   const record = newRecord(startFen);
-  record.tags = tags;
+  // Its tags are written back with it (without any, the page writes its own).
+  record.tags = Object.keys(tags).length ? tags : null;
   const moves = [];
   let result = tags.Result && RESULTS.has(tags.Result) ? tags.Result : '*';
   // Each line being read: where its next move goes, its rules state, its last move.
