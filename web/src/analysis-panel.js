@@ -68,7 +68,7 @@ export function createAnalysisPanel({
   function onInfo(search, info) {
     const { rank, shown } = takeInfo(search, info);
     if (rank === 1 && search.kind === 'analysis' && search.ply > 0 && search.ply <= livePlies()) {
-      if (fenAt(state.record, search.ply) === search.fen) recordEval(search.ply, info.score, search.fen.split(' ')[1] === 'w');
+      if (fenAt(state.record, search.ply) === search.fen) recordEval(search.ply, info.score, search.fen.split(' ')[1] === 'w', info.wdl);
     }
     if (search !== state.shown) return;
     // A search's first lines are drawn in the next frame (a step's answer); the rest are spaced.

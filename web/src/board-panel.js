@@ -5,7 +5,7 @@
 // doing, for the tests.
 import { Chessground } from 'chessground';
 import { COLOR_NAME, fenAt, chessAt, positionName, legalDests } from './game.js';
-import { cutLine } from './tree.js';
+import { cutLine, lineEnd, selectLine } from './tree.js';
 import { lineArrows } from './lines.js';
 import { lineText } from './analysis.js';
 import { showPromotion, hidePromotion } from './promotion.js';
@@ -62,6 +62,12 @@ export function createBoardPanel({ state, livePlies, viewedPlies, gameOver, resu
     state.viewPly = null;
     state.analysisPaused = false;
     if (!playMove({ from: move.from, to: move.to, promotion: move.promotion }, 'player')) return;
+    // The move the line had already: the board steps on along it, the line stays whole.
+    const node = lineEnd(state.record);
+    if (node.children.length) {
+      selectLine(state.record, node);
+      state.viewPly = node.ply;
+    }
     afterMove();
   }
 

@@ -43,7 +43,7 @@ const searches = createSearches({
   acceptSetup: () => positionPanel.acceptSetup(),
   playMove: (move, by) => gamePanel.playMove(move, by),
   afterMove: () => gamePanel.afterMove(),
-  recordEval: (ply, score, whiteToMove) => recordPanel.recordEval(ply, score, whiteToMove),
+  recordEval: (...args) => recordPanel.recordEval(...args),
 });
 const { cancelSearches, send, follow } = searches;
 const boardPanel = createBoardPanel({

@@ -100,11 +100,14 @@ export function createRecordPanel({
     });
   }
 
-  function recordEval(ply, score, whiteToMove) {
+  // A score of the position after ply plies, from White's view if
+  // whiteToMove, else Black's; wdl, its win chances from the same view.
+  function recordEval(ply, score, whiteToMove, wdl) {
     const node = state.record.plies[ply - 1];
     if (!node) return;
     node.eval = scorePawns(score, whiteToMove, GRAPH_LIMIT);
     node.evalText = formatScore(score, whiteToMove);
+    if (wdl) node.wdl = whiteToMove ? [...wdl] : [wdl[2], wdl[1], wdl[0]];
   }
 
   function drawGraphNow() {

@@ -103,11 +103,12 @@ export function createReviewPanel({ state, viewedPlies, clockGameOn, update, per
     state.review = { nodes: run.nodes, moves: run.lans, positions: run.positions };
     // The graph's points are the review's scores, each the position's after the move.
     mainLine(state.record).forEach((node, i) => {
-      const { score } = run.positions[i + 1];
+      const { score, wdl } = run.positions[i + 1];
       const white = whiteToMove(run.fens[i + 1]);
       const mated = score.mate === 0;
       node.eval = mated ? (white ? -1 : 1) * (GRAPH_LIMIT + 1) : scorePawns(score, white, GRAPH_LIMIT);
       node.evalText = mated ? 'checkmate' : formatScore(score, white);
+      node.wdl = white ? [...wdl] : [wdl[2], wdl[1], wdl[0]];
     });
     persist();
     update();
@@ -139,17 +140,16 @@ export function createReviewPanel({ state, viewedPlies, clockGameOn, update, per
   }
 
   // White's chances for the position shown: from the search on show when it
-  // is of that position, else from the review; null when neither has them.
+  // is of that position, else from the review, else those kept on the move
+  // (a search's for the position after it); null when none has them.
   function viewedChances() {
     const ply = viewedPlies();
     const fen = fenAt(state.record, ply);
     let wdl = state.shown?.fen === fen ? bestLine(state.shown)?.wdl : null;
     const shown = current();
-    if (!wdl && shown && ply <= shown.review.moves.length && (ply === 0 || shown.line[ply - 1] === state.record.plies[ply - 1])) {
-      wdl = shown.review.positions[ply].wdl;
-    }
-    if (!wdl) return null;
-    return whiteToMove(fen) ? wdl : [wdl[2], wdl[1], wdl[0]];
+    if (!wdl && shown && ply === 0) wdl = shown.review.positions[0].wdl;
+    if (wdl) return whiteToMove(fen) ? wdl : [wdl[2], wdl[1], wdl[0]];
+    return state.record.plies[ply - 1]?.wdl ?? null;
   }
 
   function drawBar() {

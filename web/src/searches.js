@@ -23,7 +23,7 @@ const HINT_TIME = 1000;
 // offerLevels marks the levels the engine offers once it has said (uciok),
 // onInfo shows what a search says, acceptSetup takes a set-up the engine has
 // taken, playMove and afterMove play a move of Varnock's on the game,
-// recordEval keeps a score for the graph.
+// recordEval keeps a score for the graph (and its win chances for the bar).
 export function createSearches({
   state,
   livePlies,
@@ -222,7 +222,7 @@ export function createSearches({
     // Its score for the move it played, which at a level may not be its best.
     const complete = playedLine(search, text);
     if (complete?.score) {
-      recordEval(livePlies(), complete.score, move.color === 'w');
+      recordEval(livePlies(), complete.score, move.color === 'w', complete.wdl);
       state.engineScore = complete.score;
     }
     afterMove();

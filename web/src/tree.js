@@ -173,6 +173,7 @@ export function storedTree(record) {
     if (node.before) entry.b = node.before;
     if (node.nags.length) entry.g = node.nags;
     if (node.eval !== undefined) Object.assign(entry, { v: node.eval, t: node.evalText });
+    if (node.wdl) entry.w = node.wdl;
     nodes.push(entry);
     for (let k = node.children.length - 1; k >= 0; k--) stack.push(node.children[k]);
   }
@@ -207,6 +208,10 @@ export function treeFromStored(startFen, data) {
     node.nags = Array.isArray(entry.g) ? entry.g.filter((n) => Number.isInteger(n) && n > 0 && n < 256).slice(0, 8) : [];
     if (Number.isFinite(entry.v) && Math.abs(entry.v) < 100 && typeof entry.t === 'string' && entry.t.length < 200) {
       Object.assign(node, { eval: entry.v, evalText: entry.t });
+    }
+    const chances = entry.w;
+    if (Array.isArray(chances) && chances.length === 3 && chances.every((n) => Number.isInteger(n) && n >= 0) && chances[0] + chances[1] + chances[2] === 1000) {
+      node.wdl = [...chances];
     }
     made.push(node);
   }

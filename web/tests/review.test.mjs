@@ -138,6 +138,13 @@ test("a PGN's comments, NAGs and variations are shown, kept and copied; a move f
   // A move of the variation: the board goes there, and its line is the board's.
   await page.click('#moves .san[data-san="exf4"]');
   await settled(() => drawnBoard(page), 'rnbqkbnr/pppp1ppp/8/8/4Pp2/8/PPPP2PP/RNBQKBNR', 'the variation on the board');
+  // The game's own move from an earlier position: a step on along it.
+  await page.click('#moves .san[data-san="e4"]');
+  await drag(page, 'e7', 'e5');
+  await page.waitForFunction(() => document.body.dataset.view === '2', null, { timeout: TIMEOUT });
+  assert.equal((await pageState(page)).moves.length, 6, 'no new move');
+  await page.keyboard.press('End');
+  assert.equal((await pageState(page)).view, 4, 'the line on the board is the game, whole');
   // From an earlier position of the game, another move: a variation, the game whole.
   await page.click('#moves .san[data-san="e5"]');
   await drag(page, 'b1', 'c3');
@@ -184,5 +191,7 @@ test('at a level the score, the graph and the bar wait for the end of the game',
   const after = await shown();
   assert.match(after.score, /^[+-]?\d+\.\d\d$|^#-?\d+$/);
   assert.deepEqual({ ...after, score: true }, { score: true, graph: true, bar: true, review: true });
+  // The bar: the chances Varnock saw with its last move.
+  assert.match(await page.getAttribute('#eval-bar', 'data-white'), /^\d+\.\d$/);
   await closePage(session);
 });

@@ -124,7 +124,7 @@ test('the tree, its comments and scores, its tags and the line on the board come
   // The board in a variation, some moves back from its end.
   selectLine(record, record.root.children[0].children[0].children[1].children[1]);
   cutLine(record, 3);
-  Object.assign(record.plies[0], { eval: 0.3, evalText: '+0.30' });
+  Object.assign(record.plies[0], { eval: 0.3, evalText: '+0.30', wdl: [400, 350, 250] });
   const state = { record, viewPly: 1, userColor: 'w', orientation: 'white', analysis: true, clock: null, ending: null, gameLevel: 'full', review: null };
   const storage = new Map();
   const store = { getItem: (k) => storage.get(k) ?? null, setItem: (k, v) => storage.set(k, v), removeItem: (k) => storage.delete(k), key: (i) => [...storage.keys()][i], get length() { return storage.size; } };
@@ -133,7 +133,7 @@ test('the tree, its comments and scores, its tags and the line on the board come
   assert.equal(outline(back), outline(record));
   assert.deepEqual(back.plies.map((p) => p.san), ['e4', 'e5', 'f4']);
   assert.equal(back.chess.fen(), record.chess.fen());
-  assert.equal(back.plies[0].evalText, '+0.30');
+  assert.deepEqual([back.plies[0].evalText, back.plies[0].wdl], ['+0.30', [400, 350, 250]]);
   assert.deepEqual(back.tags, game.tags);
   assert.equal(writePgn({ startFen: back.startFen, root: back.root, tags: back.tags, result: '1-0' }), written(game));
 });
