@@ -133,6 +133,7 @@ export function createBoardPanel({ state, livePlies, viewedPlies, gameOver, resu
     const ended = result();
     const viewing = live ? '' : `At ${positionName(state.record, plies)}; the game is at ${positionName(state.record, livePlies())} (→ or End). `;
     if (state.pendingSetup) return 'Varnock is looking at the position…';
+    if (state.search?.kind === 'review') return `${viewing}Varnock is reviewing the game…`;
     if (state.analysis) {
       const shownGame = chessAt(state.record, plies);
       const end = shownGame.isCheckmate() ? 'Checkmate.' : shownGame.isGameOver() ? 'The game is over here.' : '';
@@ -158,19 +159,21 @@ export function createBoardPanel({ state, livePlies, viewedPlies, gameOver, resu
     const userTurn = !state.analysis && state.record.chess.turn() === state.userColor && (!state.search || hinting) && !over && !state.paused;
     drawBoard();
     $('status').textContent = statusText();
-    document.body.dataset.state = state.analysis
-      ? state.search
-        ? 'analysing'
-        : 'analysis'
-      : over
-        ? 'over'
-        : state.paused
-          ? 'paused'
-          : state.search
-            ? 'thinking'
-            : userTurn
-              ? 'your-move'
-              : 'waiting';
+    document.body.dataset.state = state.reviewRun
+      ? 'reviewing'
+      : state.analysis
+        ? state.search
+          ? 'analysing'
+          : 'analysis'
+        : over
+          ? 'over'
+          : state.paused
+            ? 'paused'
+            : state.search
+              ? 'thinking'
+              : userTurn
+                ? 'your-move'
+                : 'waiting';
     document.body.dataset.view = String(plies);
   }
 

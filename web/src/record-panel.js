@@ -79,7 +79,8 @@ export function createRecordPanel({
   }
 
   const viewedNode = () => state.record.plies[viewedPlies() - 1] ?? null;
-  const canEdit = () => !clockGameOn() && !state.pendingSetup;
+  // The tree is edited in analysis (a game has Take back).
+  const canEdit = () => state.analysis && !state.pendingSetup;
 
   function promoteViewed() {
     const node = viewedNode();
@@ -169,8 +170,9 @@ export function createRecordPanel({
     $('nav-forward').disabled = live;
     $('nav-live').disabled = live;
     const node = viewedNode();
-    $('promote').disabled = !node || onMainLine(node) || !canEdit();
-    $('delete-move').disabled = !node || !canEdit();
+    $('promote').closest('.edit').hidden = !canEdit();
+    $('promote').disabled = !node || onMainLine(node);
+    $('delete-move').disabled = !node;
     drawMoveList($('moves'), state.record, plies, reviewMarks());
   }
 

@@ -66,6 +66,7 @@ test('a review marks the moves, sums up each side, shows the better move and the
   await page.click('#review');
   // Under way: a progress bar and a button that stops it.
   assert.equal(await page.getAttribute('body', 'data-review'), 'running');
+  assert.equal((await pageState(page)).state, 'reviewing');
   assert.equal(await page.isVisible('#review-progress'), true);
   assert.equal(await page.textContent('#review'), 'Stop review');
   await page.waitForFunction(() => document.body.dataset.review === 'done', null, { timeout: TIMEOUT });
