@@ -1,4 +1,4 @@
-// A game's review, judged as `varnock annotate` judges one (src/annotate.h):
+// A game's review, judged as `varnock annotate` judges one (src/commands/annotate.h):
 // every position searched afresh with the same node budget, and each move's
 // loss the mover's expected points (the engine's wins and half its draws,
 // per mille, from the wdl it reports) after the best move less those after
