@@ -5,6 +5,7 @@ import { build } from 'esbuild';
 import { copyFileSync, existsSync, mkdirSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { reviewConstants } from './tools/engine-constants.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [engineDir, outDir] = process.argv.slice(2).map((p) => resolve(p));
@@ -15,7 +16,16 @@ if (!engineDir || !outDir) {
 
 rmSync(outDir, { recursive: true, force: true });
 mkdirSync(outDir, { recursive: true });
-const common = { bundle: true, minify: true, target: ['es2022'], legalComments: 'none', logLevel: 'warning' };
+// The review's constants, from the engine's source this page's engine is built from.
+const constants = reviewConstants(join(here, '..'));
+const engineConstants = {
+  name: 'varnock-annotate',
+  setup(build) {
+    build.onResolve({ filter: /^varnock:annotate$/ }, (args) => ({ path: args.path, namespace: 'varnock' }));
+    build.onLoad({ filter: /.*/, namespace: 'varnock' }, () => ({ contents: `export default ${JSON.stringify(constants)};`, loader: 'js' }));
+  },
+};
+const common = { bundle: true, minify: true, target: ['es2022'], legalComments: 'none', logLevel: 'warning', plugins: [engineConstants] };
 // A classic script: a page opened from disk still runs it (and says it must be served).
 await build({ ...common, entryPoints: { app: join(here, 'src/main.js') }, format: 'iife', outdir: outDir });
 await build({ ...common, entryPoints: { worker: join(here, 'src/worker.js') }, format: 'iife', outdir: outDir });

@@ -1,9 +1,10 @@
 // The analysis panel: the Analysis switch, Stop and Go on, Show engine line,
 // and the thinking panel, which shows what the search on show says (onInfo):
-// its counts, its lines and their arrows, and the graph under them.
+// its counts, its lines and their arrows, and the graph under them. In a
+// game at a level the scores stay hidden as the line does, till it ends.
 import { takeInfo, panelView, drawPanel, throttle } from './analysis.js';
 import { fenAt, positionName } from './game.js';
-import { showsLineByDefault } from './level.js';
+import { showsLineByDefault, isLimited } from './level.js';
 
 const $ = (id) => document.getElementById(id);
 // While the engine searches, the panel is drawn at most this often (ms).
@@ -12,12 +13,14 @@ const PANEL_INTERVAL = 250;
 // state and its queries; update draws the page, persist keeps it, notice
 // tells the player; cancelSearches, follow and stopThinking drive the
 // searches (searches.js); cancelPromotion and drawArrows are the board's,
-// recordEval and drawGraphNow the graph's (record-panel.js).
+// recordEval and drawGraphNow the graph's (record-panel.js), drawEvalBar the
+// evaluation bar's (review-panel.js).
 export function createAnalysisPanel({
   state,
   livePlies,
   viewedPlies,
   clockGameOn,
+  gameOver,
   update,
   persist,
   notice,
@@ -28,6 +31,7 @@ export function createAnalysisPanel({
   drawArrows,
   recordEval,
   drawGraphNow,
+  drawEvalBar,
 }) {
   function setAnalysis(on) {
     if (on && clockGameOn()) {
@@ -57,11 +61,14 @@ export function createAnalysisPanel({
 
   // A hint the player asked for is shown whatever the switch says.
   const linesOnShow = () => state.shown?.kind === 'hint' || showLine();
+  // The scores (the panel's, the graph, the evaluation bar) with the line,
+  // or wherever no game at a level goes on.
+  const scoresOnShow = () => linesOnShow() || state.analysis || !isLimited(state.gameLevel) || gameOver();
 
   function onInfo(search, info) {
     const { rank, shown } = takeInfo(search, info);
     if (rank === 1 && search.kind === 'analysis' && search.ply > 0 && search.ply <= livePlies()) {
-      if (fenAt(state.record, search.ply) === search.fen) recordEval(search.ply, info.score, search.fen.split(' ')[1] === 'w');
+      if (fenAt(state.record, search.ply) === search.fen) recordEval(search.ply, info.score, search.fen.split(' ')[1] === 'w', info.wdl);
     }
     if (search !== state.shown) return;
     // A search's first lines are drawn in the next frame (a step's answer); the rest are spaced.
@@ -85,7 +92,7 @@ export function createAnalysisPanel({
   function drawThinking() {
     panelSoon.cancel();
     const shown = state.shown;
-    drawPanel(panelElements(), panelView(shown, { showLine: linesOnShow() }));
+    drawPanel(panelElements(), panelView(shown, { showLine: linesOnShow(), showScore: scoresOnShow() }));
     const plies = viewedPlies();
     const here = shown && shown.fen === fenAt(state.record, plies);
     const label = $('info-for');
@@ -95,6 +102,7 @@ export function createAnalysisPanel({
     label.closest('.thinking').classList.toggle('elsewhere', !!shown && !here);
     drawArrows();
     drawGraphNow();
+    drawEvalBar();
   }
   const panelSoon = throttle(() => drawThinking(), PANEL_INTERVAL);
 
@@ -113,14 +121,15 @@ export function createAnalysisPanel({
     const hinting = state.search?.kind === 'hint';
     const searching = state.search !== null;
     $('indicator').classList.toggle('active', searching);
-    const doing = { analysis: 'Varnock is analysing', hint: 'Varnock is finding a hint', play: 'Varnock is thinking' };
+    const doing = { analysis: 'Varnock is analysing', hint: 'Varnock is finding a hint', play: 'Varnock is thinking', review: 'Varnock is reviewing the game' };
     $('engine-state').textContent = searching ? doing[state.search.kind] : 'Varnock';
     document.body.dataset.hint = hinting ? 'searching' : state.shown?.kind === 'hint' ? 'shown' : '';
     const stop = $('stop');
     const canResume = state.analysis && state.analysisPaused;
     stop.disabled = !searching && !canResume;
     stop.textContent = canResume && !searching ? 'Go on' : 'Stop';
-    stop.title = state.analysis ? 'Stop or go on with the analysis' : hinting ? 'Stop the hint' : 'Play the best move found so far';
+    const reviewing = state.search?.kind === 'review';
+    stop.title = reviewing ? 'Stop the review' : state.analysis ? 'Stop or go on with the analysis' : hinting ? 'Stop the hint' : 'Play the best move found so far';
     const analysisBox = $('analysis');
     analysisBox.checked = state.analysis;
     analysisBox.disabled = clockGameOn();
@@ -130,5 +139,5 @@ export function createAnalysisPanel({
     $('show-line').checked = showLine();
   }
 
-  return { wire, drawControls, drawThinking, onInfo, linesOnShow };
+  return { wire, drawControls, drawThinking, onInfo, linesOnShow, scoresOnShow };
 }

@@ -38,8 +38,8 @@ export const bestLine = (search) => search?.lines[0] ?? null;
 export const playedLine = (search, move) => search.byMove.get(move) ?? bestLine(search);
 
 // The panel's texts for a search (or none). showLine: whether the moves and
-// arrows may be shown.
-export function panelView(search, { showLine }) {
+// arrows may be shown; showScore: whether the scores may.
+export function panelView(search, { showLine, showScore = true }) {
   const info = search?.latest;
   const best = bestLine(search);
   const whiteToMove = search ? search.fen.split(' ')[1] === 'w' : true;
@@ -51,13 +51,13 @@ export function panelView(search, { showLine }) {
   for (const line of search?.lines ?? []) {
     if (!line) continue;
     const text = showLine ? lineText(search, line.pv) : '';
-    lines.push({ score: formatScore(line.score, whiteToMove), text });
+    lines.push({ score: showScore ? formatScore(line.score, whiteToMove) : '', text });
     if (showLine && text) arrows.push(line.pv[0]);
   }
   const firstText = lines[0]?.text ?? '';
   return {
     depth: info ? `${info.depth}${info.seldepth ? `/${info.seldepth}` : ''}` : '–',
-    score: best ? formatScore(best.score, whiteToMove) : '–',
+    score: !best ? '–' : showScore ? formatScore(best.score, whiteToMove) : 'hidden',
     nodes: info?.nodes !== undefined ? info.nodes.toLocaleString('en-US') : '–',
     speed: rate === null ? '–' : `${Math.round(rate).toLocaleString('en-US')} kN/s`,
     best: firstText ? firstText.split(' ')[1] : showLine ? '–' : 'hidden',

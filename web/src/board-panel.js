@@ -1,9 +1,11 @@
 // The board panel: the board (chessground), the moves made on it by hand
 // with their promotion choice, the arrows of the lines on show, and under it
-// the status line and the notices. body's data-state and data-view say what
-// the page is doing, for the tests.
+// the status line and the notices. A move from an earlier position starts a
+// variation there. body's data-state and data-view say what the page is
+// doing, for the tests.
 import { Chessground } from 'chessground';
-import { COLOR_NAME, fenAt, chessAt, truncate, positionName, legalDests } from './game.js';
+import { COLOR_NAME, fenAt, chessAt, positionName, legalDests } from './game.js';
+import { cutLine, lineEnd, selectLine } from './tree.js';
 import { lineArrows } from './lines.js';
 import { lineText } from './analysis.js';
 import { showPromotion, hidePromotion } from './promotion.js';
@@ -12,8 +14,10 @@ const $ = (id) => document.getElementById(id);
 
 // state and its queries; update draws the page; playMove and afterMove play
 // a move on the game (game-panel.js); linesOnShow says whether the lines, and
-// so their arrows, are on show (analysis-panel.js).
-export function createBoardPanel({ state, livePlies, viewedPlies, gameOver, result, update, playMove, afterMove, linesOnShow }) {
+// so their arrows, are on show (analysis-panel.js); reviewArrow gives the
+// better move of a move the review marked, if the board shows one
+// (review-panel.js).
+export function createBoardPanel({ state, livePlies, viewedPlies, gameOver, result, update, playMove, afterMove, linesOnShow, reviewArrow }) {
   let board;
 
   function mount() {
@@ -51,16 +55,19 @@ export function createBoardPanel({ state, livePlies, viewedPlies, gameOver, resu
   }
 
   function playUserMove(move) {
-    // A move from an earlier position (analysis) starts a new line from there.
+    // A move from an earlier position (analysis) goes on from there: the
+    // moves after it stay, and the new one is a variation unless it is theirs.
     const plies = viewedPlies();
-    if (plies < livePlies()) {
-      truncate(state.record, plies);
-      state.evals.length = Math.min(state.evals.length, plies);
-      state.titles.length = Math.min(state.titles.length, plies);
-    }
+    if (plies < livePlies()) cutLine(state.record, plies);
     state.viewPly = null;
     state.analysisPaused = false;
     if (!playMove({ from: move.from, to: move.to, promotion: move.promotion }, 'player')) return;
+    // The move the line had already: the board steps on along it, the line stays whole.
+    const node = lineEnd(state.record);
+    if (node.children.length) {
+      selectLine(state.record, node);
+      state.viewPly = node.ply;
+    }
     afterMove();
   }
 
@@ -78,14 +85,18 @@ export function createBoardPanel({ state, livePlies, viewedPlies, gameOver, resu
   }
 
   function drawArrows() {
-    const shapes = arrowShapes();
-    const key = shapes.map((s) => s.orig + s.dest).join(' ');
-    if (document.body.dataset.arrows !== key || drawArrows.key !== key) {
-      board.setAutoShapes(shapes);
+    const lines = arrowShapes();
+    const better = reviewArrow();
+    const key = `${lines.map((s) => s.orig + s.dest).join(' ')}|${better ?? ''}`;
+    if (drawArrows.key !== key) {
+      // The review's better move in blue, apart from the engine's lines in green.
+      board.setAutoShapes(better ? [...lines, { orig: better.slice(0, 2), dest: better.slice(2, 4), brush: 'blue' }] : lines);
       drawArrows.key = key;
-      // For the tests: the best move's arrow, and all of them in rank order.
-      document.body.dataset.arrow = shapes[0] ? shapes[0].orig + shapes[0].dest : '';
-      document.body.dataset.arrows = key;
+      // For the tests: the best move's arrow, and all of them in rank order;
+      // the review's better move.
+      document.body.dataset.arrow = lines[0] ? lines[0].orig + lines[0].dest : '';
+      document.body.dataset.arrows = lines.map((s) => s.orig + s.dest).join(' ');
+      document.body.dataset.better = better ?? '';
     }
   }
 
@@ -122,6 +133,7 @@ export function createBoardPanel({ state, livePlies, viewedPlies, gameOver, resu
     const ended = result();
     const viewing = live ? '' : `At ${positionName(state.record, plies)}; the game is at ${positionName(state.record, livePlies())} (→ or End). `;
     if (state.pendingSetup) return 'Varnock is looking at the position…';
+    if (state.search?.kind === 'review') return `${viewing}Varnock is reviewing the game…`;
     if (state.analysis) {
       const shownGame = chessAt(state.record, plies);
       const end = shownGame.isCheckmate() ? 'Checkmate.' : shownGame.isGameOver() ? 'The game is over here.' : '';
@@ -147,19 +159,21 @@ export function createBoardPanel({ state, livePlies, viewedPlies, gameOver, resu
     const userTurn = !state.analysis && state.record.chess.turn() === state.userColor && (!state.search || hinting) && !over && !state.paused;
     drawBoard();
     $('status').textContent = statusText();
-    document.body.dataset.state = state.analysis
-      ? state.search
-        ? 'analysing'
-        : 'analysis'
-      : over
-        ? 'over'
-        : state.paused
-          ? 'paused'
-          : state.search
-            ? 'thinking'
-            : userTurn
-              ? 'your-move'
-              : 'waiting';
+    document.body.dataset.state = state.reviewRun
+      ? 'reviewing'
+      : state.analysis
+        ? state.search
+          ? 'analysing'
+          : 'analysis'
+        : over
+          ? 'over'
+          : state.paused
+            ? 'paused'
+            : state.search
+              ? 'thinking'
+              : userTurn
+                ? 'your-move'
+                : 'waiting';
     document.body.dataset.view = String(plies);
   }
 

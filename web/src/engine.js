@@ -83,6 +83,7 @@ export class Engine {
 
 // Reads an info line: depth, seldepth, multipv (the line's rank), score (cp from the side to move, or
 // mate in moves; bound: 'lower' or 'upper' when the score is only a bound),
+// wdl (the win, draw and loss chances per mille, the side to move's),
 // nodes, nps, time, hashfull and the line (every move after pv). Lines
 // without a depth (strings, currmove reports) give null.
 export function parseInfo(line) {
@@ -104,6 +105,10 @@ export function parseInfo(line) {
       if (info.score && (tokens[i + 1] === 'lowerbound' || tokens[i + 1] === 'upperbound')) {
         info.score.bound = tokens[++i] === 'lowerbound' ? 'lower' : 'upper';
       }
+    } else if (token === 'wdl') {
+      const chances = tokens.slice(i + 1, i + 4).map(Number);
+      if (chances.length === 3 && chances.every(Number.isInteger)) info.wdl = chances;
+      i += 3;
     } else if (token === 'pv') {
       info.pv = tokens.slice(i + 1).filter((move) => /^[a-h][1-8][a-h][1-8][nbrq]?$/.test(move));
       break;

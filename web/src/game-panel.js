@@ -54,8 +54,7 @@ export function createGamePanel({
     cancelSearches();
     state.record = loaded ?? newRecord(fen);
     state.viewPly = null;
-    state.evals = [];
-    state.titles = [];
+    state.review = null;
     state.shown = null;
     state.ending = null;
     state.paused = false;
@@ -85,8 +84,6 @@ export function createGamePanel({
         truncate(state.record, livePlies() - 1);
       } while (state.record.chess.turn() !== state.userColor && livePlies() > 0);
     }
-    state.evals.length = Math.min(state.evals.length, livePlies());
-    state.titles.length = Math.min(state.titles.length, livePlies());
     state.shown = null;
     state.analysisPaused = false;
     afterMove();

@@ -1,17 +1,16 @@
-// The game as played: its start, the live rules state (chess.js) and, for each
-// ply, the move and the position after it. Reading any earlier position is a
-// look-up, so stepping and drawing cost the same at ply 3 and at ply 300
-// (chess.js's own history() replays the whole game at every call).
+// The game on the board: its start, the live rules state (chess.js) and, for
+// each ply of the line on the board, the move and the position after it.
+// Reading any earlier position is a look-up, so stepping and drawing cost the
+// same at ply 3 and at ply 300 (chess.js's own history() replays the whole
+// game at every call).
 import { Chess, DEFAULT_POSITION } from 'chess.js';
 import { matePlies } from './engine.js';
 
 export { DEFAULT_POSITION };
+// The record and its tree of moves (tree.js): by, who played each move, is
+// 'player' or 'engine' (the PGN's names).
+export { newRecord, playOn, truncate, replayRecord } from './tree.js';
 export const COLOR_NAME = { w: 'White', b: 'Black' };
-
-// by: who played each move, 'player' or 'engine' (the PGN's names).
-export function newRecord(startFen = DEFAULT_POSITION) {
-  return { startFen, chess: new Chess(startFen), plies: [] };
-}
 
 export const plyCount = (record) => record.plies.length;
 
@@ -23,46 +22,6 @@ export function fenAt(record, ply) {
 // from the position alone (its history is not needed to move or to draw).
 export function chessAt(record, ply) {
   return ply >= record.plies.length ? record.chess : new Chess(fenAt(record, ply));
-}
-
-// Plays a move (chess.js's form: SAN, or {from, to, promotion}) on the live
-// position; returns the record of the ply, or null when it is illegal.
-export function playOn(record, move, by = 'player') {
-  let played;
-  try {
-    played = record.chess.move(move);
-  } catch {
-    return null;
-  }
-  const ply = { san: played.san, lan: played.lan, from: played.from, to: played.to, color: played.color, fen: played.after, by };
-  record.plies.push(ply);
-  return ply;
-}
-
-// Back to the position after `ply` plies (a take-back, or a new line from an
-// earlier position).
-export function truncate(record, ply) {
-  while (record.plies.length > Math.max(0, ply)) {
-    record.chess.undo();
-    record.plies.pop();
-  }
-}
-
-// The same game from its moves in coordinates (e2e4, e7e8q); null when one is
-// illegal.
-export function replayRecord(startFen, lans, by = []) {
-  let record;
-  try {
-    record = newRecord(startFen);
-  } catch {
-    return null;
-  }
-  for (let i = 0; i < lans.length; i++) {
-    const lan = lans[i];
-    if (!/^[a-h][1-8][a-h][1-8][nbrq]?$/.test(lan)) return null;
-    if (!playOn(record, { from: lan.slice(0, 2), to: lan.slice(2, 4), promotion: lan[4] }, by[i] || 'player')) return null;
-  }
-  return record;
 }
 
 export function positionCommand(startFen, moves) {

@@ -1,8 +1,10 @@
 // The evaluation graph: a score for each position of the game, in pawns from
 // White's view, clamped to ±limit, with mates in a band beyond it (at
 // ±(limit + 1)); White's advantage up. evals[k] is the score of the position
-// after k + 1 plies. A scale in pawns on the left, a marker at the viewed
-// position, and a click anywhere picks the position under the pointer.
+// after k + 1 plies, marks[k] the review's mark of that move ('' or
+// 'inaccuracy', 'mistake', 'blunder'). A scale in pawns on the left, a marker
+// at the viewed position, and a click anywhere picks the position under the
+// pointer.
 const SVG = 'http://www.w3.org/2000/svg';
 const HEIGHT = 120;
 const LEFT = 26;
@@ -29,21 +31,21 @@ export function graphScale(width, plies, limit) {
   return { x, y, plyAt };
 }
 
-// Draws the graph; viewed: plies of the position on the board. titles[k]
-// names the point of evals[k] (e.g. "12. Nf3 #3"). The whole graph is
+// Draws the graph; viewed: plies of the position on the board. title(k)
+// names the point of evals[k] (e.g. "12. Nf3: #3"). The whole graph is
 // drawn again only when its points or its size change; a step moves the
 // marker alone, so stepping costs the same in a long game.
-export function drawGraph(svg, { evals, titles, plies, viewed, limit, step }) {
+export function drawGraph(svg, { evals, title, marks = [], plies, viewed, limit, step }) {
   const width = Math.max(120, Math.round(svg.clientWidth || 300));
-  const key = `${width}|${plies}|${limit}|${evals.join(',')}|${titles.length}`;
+  const key = `${width}|${plies}|${limit}|${evals.join(',')}|${marks.join(',')}`;
   if (svg.dataset.key !== key) {
     svg.dataset.key = key;
-    drawAll(svg, { evals, titles, plies, limit, step, width });
+    drawAll(svg, { evals, title, marks, plies, limit, step, width });
   }
   markViewed(svg, viewed, graphScale(width, plies, limit));
 }
 
-function drawAll(svg, { evals, titles, plies, limit, step, width }) {
+function drawAll(svg, { evals, title, marks, plies, limit, step, width }) {
   svg.setAttribute('viewBox', `0 0 ${width} ${HEIGHT}`);
   const { x, y } = graphScale(width, plies, limit);
   const top = y(limit + BAND);
@@ -69,16 +71,22 @@ function drawAll(svg, { evals, titles, plies, limit, step, width }) {
     if (pawns === undefined || pawns === null) return;
     const ply = k + 1;
     points.push(`${x(ply).toFixed(1)},${y(pawns).toFixed(1)}`);
-    const dot = node('circle', { cx: x(ply).toFixed(1), cy: y(pawns).toFixed(1), r: 2.5, class: 'point', 'data-ply': ply });
-    dot.append(node('title', {}, titles[k] || `${pawns > 0 ? '+' : ''}${pawns.toFixed(2)}`));
+    const dot = node('circle', { cx: x(ply).toFixed(1), cy: y(pawns).toFixed(1), class: 'point', 'data-ply': ply });
+    if (marks[k]) dot.dataset.mark = marks[k];
+    dot.setAttribute('r', radius(dot, false));
+    dot.append(node('title', {}, title(k) || `${pawns > 0 ? '+' : ''}${pawns.toFixed(2)}`));
     dots.push(dot);
   });
   if (points.length > 1) children.push(node('polyline', { points: points.join(' '), class: 'line' }));
   children.push(...dots);
   svg.replaceChildren(...children);
   svg.dataset.points = String(points.length);
+  svg.dataset.marks = String(marks.filter(Boolean).length);
   svg.dataset.viewed = '';
 }
+
+// A move the review marked stands out of the line, larger.
+const radius = (dot, current) => (dot.dataset.mark ? (current ? '5.5' : '4') : current ? '4' : '2.5');
 
 function markViewed(svg, viewed, { x }) {
   if (svg.dataset.viewed === String(viewed)) return;
@@ -89,12 +97,12 @@ function markViewed(svg, viewed, { x }) {
   const old = svg.querySelector('.point.current');
   if (old) {
     old.classList.remove('current');
-    old.setAttribute('r', '2.5');
+    old.setAttribute('r', radius(old, false));
   }
   const dot = svg.querySelector(`.point[data-ply="${viewed}"]`);
   if (dot) {
     dot.classList.add('current');
-    dot.setAttribute('r', '4');
+    dot.setAttribute('r', radius(dot, true));
   }
   svg.dataset.viewed = String(viewed);
 }

@@ -4,8 +4,9 @@
 // panels — the board with the status line (board-panel.js), the clocks
 // (clock-panel.js), the game's buttons (game-panel.js), analysis and the
 // thinking panel (analysis-panel.js), the moves and the graph
-// (record-panel.js), set-ups and PGN (position-panel.js), the settings
-// (settings-panel.js) — and what a reload keeps (persistence.js). Each part
+// (record-panel.js), the review and the evaluation bar (review-panel.js),
+// set-ups and PGN (position-panel.js), the settings (settings-panel.js) —
+// and what a reload keeps (persistence.js). Each part
 // is handed what it needs of the others; one made after it is reached
 // through an arrow, which runs only once all are made.
 import { loadEngineFiles } from './engine.js';
@@ -20,6 +21,7 @@ import { createRecordPanel } from './record-panel.js';
 import { createAnalysisPanel } from './analysis-panel.js';
 import { createGamePanel } from './game-panel.js';
 import { createSettingsPanel } from './settings-panel.js';
+import { createReviewPanel } from './review-panel.js';
 import { createPersistence } from './persistence.js';
 import './style.css';
 
@@ -41,7 +43,7 @@ const searches = createSearches({
   acceptSetup: () => positionPanel.acceptSetup(),
   playMove: (move, by) => gamePanel.playMove(move, by),
   afterMove: () => gamePanel.afterMove(),
-  recordEval: (ply, score, whiteToMove) => recordPanel.recordEval(ply, score, whiteToMove),
+  recordEval: (...args) => recordPanel.recordEval(...args),
 });
 const { cancelSearches, send, follow } = searches;
 const boardPanel = createBoardPanel({
@@ -51,6 +53,7 @@ const boardPanel = createBoardPanel({
   playMove: (move, by) => gamePanel.playMove(move, by),
   afterMove: () => gamePanel.afterMove(),
   linesOnShow: () => analysisPanel.linesOnShow(),
+  reviewArrow: () => reviewPanel.reviewArrow(),
 });
 const { notice, cancelPromotion } = boardPanel;
 const clockPanel = createClockPanel({ state, update, persist, cancelSearches, cancelPromotion, redrawBoard: boardPanel.redrawAll });
@@ -70,9 +73,12 @@ const recordPanel = createRecordPanel({
   update,
   persist,
   follow,
+  cancelSearches,
   cancelPromotion,
   choosePromotion: boardPanel.choosePromotion,
   positionChanged,
+  scoresOnShow: () => analysisPanel.scoresOnShow(),
+  reviewMarks: () => reviewPanel.reviewMarks(),
 });
 const analysisPanel = createAnalysisPanel({
   state,
@@ -87,6 +93,7 @@ const analysisPanel = createAnalysisPanel({
   drawArrows: boardPanel.drawArrows,
   recordEval: recordPanel.recordEval,
   drawGraphNow: recordPanel.drawGraphNow,
+  drawEvalBar: () => reviewPanel.drawBar(),
 });
 const gamePanel = createGamePanel({
   state,
@@ -106,6 +113,17 @@ const gamePanel = createGamePanel({
   clockControl: clockPanel.clockControl,
 });
 const settingsPanel = createSettingsPanel({ state, ...ask, update, persist, notice, newGame: gamePanel.newGame, follow });
+const reviewPanel = createReviewPanel({
+  state,
+  ...ask,
+  update,
+  persist,
+  notice,
+  cancelSearches,
+  reviewSearch: searches.reviewSearch,
+  follow,
+  scoresOnShow: analysisPanel.scoresOnShow,
+});
 
 // The page drawn from the state, panel by panel.
 function update() {
@@ -116,6 +134,7 @@ function update() {
   positionPanel.draw();
   analysisPanel.drawThinking();
   recordPanel.draw();
+  reviewPanel.draw();
   clockPanel.drawClocks();
 }
 
@@ -136,7 +155,7 @@ async function main() {
   boardPanel.mount();
   setUpBoardSize($('play'), $('board-wrap'), $('board-resize'));
   setUpTheme($('theme'));
-  for (const panel of [settingsPanel, analysisPanel, gamePanel, positionPanel, recordPanel, clockPanel, persistence]) panel.wire();
+  for (const panel of [settingsPanel, analysisPanel, gamePanel, positionPanel, recordPanel, reviewPanel, clockPanel, persistence]) panel.wire();
   try {
     state.files = await loadEngineFiles();
   } catch (error) {

@@ -36,8 +36,7 @@ export function createPersistence({ state, gameOver }) {
       analysis: game.analysis,
       clock: game.analysis ? null : game.clock,
       ending: game.ending,
-      evals: game.evals,
-      titles: game.titles,
+      review: game.review,
       gameLevel: game.level,
     });
     // A clock game under way comes back paused: no time runs while the page was away.

@@ -2,9 +2,9 @@
 // (one of several pasted at once), and the game or the position copied out.
 // A set-up counts once the engine has taken it (acceptSetup, on its readyok).
 import { validateFen } from 'chess.js';
-import { newRecord, fenAt, playOn, positionCommand, playerNames } from './game.js';
+import { newRecord, fenAt, positionCommand, playerNames } from './game.js';
 import { timeControlTag } from './clock.js';
-import { readPgn, gameSummary, writePgn } from './pgn.js';
+import { readPgn, gameSummary, writePgn, RESULTS } from './pgn.js';
 import { levelTags } from './level.js';
 import { revealBoard } from './layout.js';
 
@@ -65,9 +65,8 @@ export function createPositionPanel({ state, viewedPlies, result, update, notice
       notice(`Not a usable PGN: ${game.error}.`);
       return;
     }
-    const record = newRecord(game.startFen);
-    for (const move of game.moves) playOn(record, move.san, 'player');
-    proposeSetup(game.startFen, record, 'PGN');
+    // The game whole: its comments, NAGs and variations, and its tags.
+    proposeSetup(game.startFen, game.record, 'PGN');
   }
 
   function showGameList(games) {
@@ -105,21 +104,27 @@ export function createPositionPanel({ state, viewedPlies, result, update, notice
 
   function pgnText() {
     const ended = result();
-    const names = playerNames(state.record, state.userColor);
+    const record = state.record;
+    const imported = record.tags;
+    const names = playerNames(record, state.userColor);
     const control = state.clock?.control;
-    const tags = {
-      Event: control ? `Game on the clock (${timeControlTag(control)})` : state.analysis ? 'Analysis' : 'Casual game',
-      Site: 'Varnock in the browser',
-      Date: new Date().toISOString().slice(0, 10).replaceAll('-', '.'),
-      Round: '-',
-      White: names.w,
-      Black: names.b,
-      Result: ended?.pgn || '*',
-      TimeControl: timeControlTag(control),
-      Termination: ended?.termination || 'unterminated',
-      ...levelTags(state.gameLevel, names),
-    };
-    return writePgn({ startFen: state.record.startFen, plies: state.record.plies, tags, result: ended?.pgn || '*' });
+    // A game read from PGN keeps its own tags; the page's result stands where it has one.
+    const outcome = ended?.pgn || (imported && RESULTS.has(imported.Result) ? imported.Result : '*');
+    const tags = imported
+      ? { ...imported, Result: outcome }
+      : {
+          Event: control ? `Game on the clock (${timeControlTag(control)})` : state.analysis ? 'Analysis' : 'Casual game',
+          Site: 'Varnock in the browser',
+          Date: new Date().toISOString().slice(0, 10).replaceAll('-', '.'),
+          Round: '-',
+          White: names.w,
+          Black: names.b,
+          Result: outcome,
+          TimeControl: timeControlTag(control),
+          Termination: ended?.termination || 'unterminated',
+          ...levelTags(state.gameLevel, names),
+        };
+    return writePgn({ startFen: record.startFen, root: record.root, tags, result: outcome });
   }
 
   // A notice is about the position or the action it follows: a new position

@@ -1,6 +1,6 @@
 // Varnock's searches for the page: the engine it runs (a fresh one when it
-// ends), what each search is for ('play', 'analysis' or 'hint'), the go
-// each sends, and what the engine answers. The panels ask for searches
+// ends), what each search is for ('play', 'analysis', 'hint' or 'review'),
+// the go each sends, and what the engine answers. The panels ask for searches
 // through think, follow, hint and stopThinking; what a search says goes to
 // the thinking panel (onInfo), the move it plays to the game (playMove).
 import { Engine, parseInfo, parseBestMove, parseOption, optionLines } from './engine.js';
@@ -23,7 +23,7 @@ const HINT_TIME = 1000;
 // offerLevels marks the levels the engine offers once it has said (uciok),
 // onInfo shows what a search says, acceptSetup takes a set-up the engine has
 // taken, playMove and afterMove play a move of Varnock's on the game,
-// recordEval keeps a score for the graph.
+// recordEval keeps a score for the graph (and its win chances for the bar).
 export function createSearches({
   state,
   livePlies,
@@ -40,6 +40,7 @@ export function createSearches({
 }) {
   function startEngine() {
     state.engine?.terminate();
+    for (const search of state.searches) if (!search.discard) search.dropped?.();
     state.searches = [];
     state.search = null;
     state.engineOptions = {};
@@ -54,6 +55,8 @@ export function createSearches({
     state.engine = engine;
     document.body.dataset.stops = engine.canStop ? 'flag' : 'restart';
     send('uci');
+    // Every score comes with the engine's win chances (the evaluation bar, the review).
+    for (const line of optionLines(state.optionsSent, { UCI_ShowWDL: true })) send(line);
     send('isready');
   }
 
@@ -68,7 +71,7 @@ export function createSearches({
     if (line.startsWith('info ')) {
       const info = parseInfo(line);
       const target = state.searches[0];
-      if (info && target && !target.discard) onInfo(target, info);
+      if (info && target && !target.discard) (target.take ?? onInfo)(target, info);
       return;
     }
     if (line.startsWith('option ')) {
@@ -86,6 +89,7 @@ export function createSearches({
       if (search?.discard) return;
       const best = parseBestMove(line);
       if (search && search.kind === 'play' && best) onBestMove(best.move, search);
+      else if (search?.kind === 'review') search.done(search);
     }
     update();
   }
@@ -115,7 +119,10 @@ export function createSearches({
       state.search = null;
       return;
     }
-    for (const search of state.searches) search.discard = true;
+    for (const search of state.searches) {
+      if (!search.discard) search.dropped?.();
+      search.discard = true;
+    }
     state.search = null;
     if (!state.engine.stop()) startEngine();
   }
@@ -140,6 +147,21 @@ export function createSearches({
   function searchOptions(kind) {
     const level = kind === 'play' ? state.gameLevel : FULL;
     return { MultiPV: kind === 'analysis' ? analysisLines() : 1, ...levelOptions(level, state.engineOptions.UCI_Elo) };
+  }
+
+  // One position of a review (review-panel.js): searched afresh, as
+  // `varnock annotate` searches each (Clear Hash), at full strength, one
+  // line, with a node budget. take(search, info) has each info line,
+  // done(search) the end, dropped() a review given up.
+  function reviewSearch({ ply, fen, position, nodes, take, done, dropped }) {
+    cancelSearches();
+    const search = { ...newSearch('review', ply, fen), take, done, dropped };
+    state.searches.push(search);
+    state.search = search;
+    send(position);
+    for (const line of optionLines(state.optionsSent, searchOptions('review'))) send(line);
+    send('setoption name Clear Hash');
+    send(`go nodes ${nodes}`);
   }
 
   // kind: 'play' (Varnock's move in a game), 'analysis' (of the board shown)
@@ -171,6 +193,7 @@ export function createSearches({
 
   // Varnock's turn in a game: it searches and replies.
   function think() {
+    if (state.reviewRun) return;
     if (state.analysis || state.pendingSetup || state.paused || gameOver()) return;
     if (state.record.chess.turn() === state.userColor) return;
     startSearch('play');
@@ -180,6 +203,8 @@ export function createSearches({
   // What follows a change of position: a reply, or analysis of the board.
   function follow() {
     if (state.pendingSetup) return;
+    // A review has the engine till it ends; the page is drawn meanwhile.
+    if (state.reviewRun) return update();
     if (!state.analysis) return think();
     if (state.analysisPaused) return;
     if (chessAt(state.record, viewedPlies()).isGameOver()) cancelSearches();
@@ -197,7 +222,7 @@ export function createSearches({
     // Its score for the move it played, which at a level may not be its best.
     const complete = playedLine(search, text);
     if (complete?.score) {
-      recordEval(livePlies(), complete.score, move.color === 'w');
+      recordEval(livePlies(), complete.score, move.color === 'w', complete.wdl);
       state.engineScore = complete.score;
     }
     afterMove();
@@ -215,6 +240,12 @@ export function createSearches({
         follow();
         update();
       }
+      return;
+    }
+    if (search.kind === 'review') {
+      cancelSearches();
+      update();
+      follow();
       return;
     }
     if (search.kind === 'analysis' || search.kind === 'hint') {
@@ -247,5 +278,5 @@ export function createSearches({
     if (pre.childNodes.length > LOG_LINES) pre.firstChild.remove();
   }
 
-  return { startEngine, send, cancelSearches, startSearch, hint, canHint, think, follow, stopThinking };
+  return { startEngine, send, cancelSearches, startSearch, reviewSearch, hint, canHint, think, follow, stopThinking };
 }

@@ -25,9 +25,6 @@ export function newState() {
     analysis: false,
     // Analysis was stopped by hand: it waits for a move or for Go on.
     analysisPaused: false,
-    // evals[k]: the score of the position after k + 1 plies (pawns, White's view).
-    evals: [],
-    titles: [],
     // Searches sent to the engine and not yet answered (bestmove), oldest
     // first: info lines belong to the first. A discarded one is no longer wanted.
     searches: [],
@@ -56,6 +53,9 @@ export function newState() {
     optionsSent: { ...ENGINE_DEFAULTS },
     isolation: 'unknown',
     pgnGames: null,
+    // The review of the game's main line (review.js), and the one running.
+    review: null,
+    reviewRun: null,
   };
 }
 

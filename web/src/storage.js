@@ -4,8 +4,11 @@
 // never overwrite each other's; a tab with none of its own, a new one, takes
 // the game saved last by any. What is read back is checked: a stored game
 // whose moves no longer replay, or a setting out of its range, is dropped
-// rather than trusted.
+// rather than trusted. The game is kept whole: its tree of moves with their
+// comments, NAGs and scores (tree.js), its tags, and its review.
 import { replayRecord } from './game.js';
+import { storedTree, treeFromStored } from './tree.js';
+import { readReview } from './review.js';
 import { readLineCount, DEFAULT_LINES } from './lines.js';
 import { readLevel, FULL } from './level.js';
 
@@ -33,6 +36,8 @@ export function defaultSettings() {
     // The lines analysis shows, and the level of the next game.
     lines: String(DEFAULT_LINES),
     elo: FULL,
+    // A review's node budget a position ('': the default of varnock annotate).
+    reviewNodes: '',
   };
 }
 
@@ -51,16 +56,18 @@ export function snapshot(state, settings, now) {
   return {
     version: VERSION,
     startFen: state.record.startFen,
+    // The line on the board, as pages before the tree kept the game.
     moves: state.record.plies.map((p) => p.lan),
     by: state.record.plies.map((p) => (p.by === 'engine' ? 'e' : 'p')),
+    tree: storedTree(state.record),
+    tags: state.record.tags,
+    review: state.review,
     viewPly: state.viewPly,
     userColor: state.userColor,
     orientation: state.orientation,
     analysis: state.analysis,
     clock,
     ending: state.ending,
-    evals: state.evals,
-    titles: state.titles,
     level: state.gameLevel,
     settings,
   };
@@ -125,6 +132,16 @@ function readEnding(ending) {
   return null;
 }
 
+// A PGN's tags: names and values of text, or none.
+function readTags(tags) {
+  if (!tags || typeof tags !== 'object') return null;
+  const kept = {};
+  for (const [name, value] of Object.entries(tags)) {
+    if (/^[A-Za-z0-9_]{1,40}$/.test(name) && typeof value === 'string' && value.length < 2000) kept[name] = value;
+  }
+  return kept;
+}
+
 function readSettings(stored) {
   const settings = defaultSettings();
   if (!stored || typeof stored !== 'object') return settings;
@@ -135,6 +152,7 @@ function readSettings(stored) {
       if (value === true || value === false || (value === null && key === 'showLineGame')) settings[key] = value;
     } else if (key === 'lines') settings.lines = String(readLineCount(value));
     else if (key === 'elo') settings.elo = readLevel(value);
+    else if (key === 'reviewNodes') settings.reviewNodes = typeof value === 'string' && /^[1-9]\d{0,9}$/.test(value) ? value : '';
     else if (typeof value === 'string' && value.length < 20) settings[key] = value;
   }
   return settings;
@@ -154,10 +172,21 @@ export function load(storage, tab) {
   const settings = readSettings(data.settings);
   const moves = Array.isArray(data.moves) ? data.moves : null;
   const by = Array.isArray(data.by) ? data.by.map((b) => (b === 'e' ? 'engine' : 'player')) : [];
-  const record = typeof data.startFen === 'string' && moves ? replayRecord(data.startFen, moves, by) : null;
+  let record = null;
+  if (typeof data.startFen === 'string' && data.tree) record = treeFromStored(data.startFen, data.tree);
+  else if (typeof data.startFen === 'string' && moves) {
+    // A page before the tree: the line alone, its scores kept in lists.
+    record = replayRecord(data.startFen, moves, by);
+    const numbers = (list, ok) => (Array.isArray(list) ? list.map((v) => (ok(v) ? v : undefined)) : []);
+    const evals = numbers(data.evals, (v) => Number.isFinite(v) && Math.abs(v) < 100);
+    const titles = numbers(data.titles, (v) => typeof v === 'string' && v.length < 200);
+    record?.plies.forEach((node, k) => {
+      if (evals[k] !== undefined && titles[k] !== undefined) Object.assign(node, { eval: evals[k], evalText: titles[k].split(': ').at(-1) });
+    });
+  }
   if (!record) return { settings, game: null };
+  record.tags = readTags(data.tags);
   const plies = record.plies.length;
-  const numbers = (list, ok) => (Array.isArray(list) ? list.slice(0, plies).map((v) => (ok(v) ? v : undefined)) : []);
   const game = {
     record,
     viewPly: Number.isInteger(data.viewPly) && data.viewPly >= 0 && data.viewPly < plies ? data.viewPly : null,
@@ -166,8 +195,7 @@ export function load(storage, tab) {
     analysis: data.analysis === true,
     clock: readClock(data.clock),
     ending: readEnding(data.ending),
-    evals: numbers(data.evals, (v) => Number.isFinite(v) && Math.abs(v) < 100),
-    titles: numbers(data.titles, (v) => typeof v === 'string' && v.length < 200),
+    review: readReview(data.review),
     // A game kept before levels came was at full strength.
     level: readLevel(data.level),
   };

@@ -16,12 +16,40 @@ const GAME = '1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. B
 const rows = (page) => page.$$eval('#info-lines .pv-moves', (list) => list.map((e) => e.textContent));
 const depthAtLeast = (d) => Number.parseInt(document.getElementById('info-depth').textContent, 10) >= d;
 
+// Every line the engine sends the page, and each go the page sends it ("> go
+// ..."), whole: the page's log keeps its last 400 lines, which on a loaded
+// machine the progress lines of a five-line search may fill.
+async function recordEngineLines(page, context) {
+  await context.addInitScript(() => {
+    window.engineLines = [];
+    const onmessage = Object.getOwnPropertyDescriptor(Worker.prototype, 'onmessage');
+    Object.defineProperty(Worker.prototype, 'onmessage', {
+      get() {
+        return onmessage.get.call(this);
+      },
+      set(handler) {
+        onmessage.set.call(this, (event) => {
+          if (event.data?.type === 'line') window.engineLines.push(event.data.line);
+          return handler(event);
+        });
+      },
+    });
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (message, ...rest) {
+      if (message?.type === 'line' && message.line.startsWith('go ')) window.engineLines.push(`> ${message.line}`);
+      return post.call(this, message, ...rest);
+    };
+  });
+  await page.reload();
+  await waitForEngine(page, 1);
+}
+
 // The set of lines the page should show once its search has ended: the last
 // complete set in the engine's replies to the search's go, written in SAN the
 // slow, sure way. (Not since the last line sent: that is the stop, and a loaded
 // machine may answer it with the bestmove alone.)
 async function expectedLines(page, fen, count) {
-  const log = (await page.textContent('#log')).split('\n');
+  const log = await page.evaluate(() => window.engineLines ?? document.getElementById('log').textContent.split('\n'));
   const search = newSearch('analysis', 0, fen, count);
   for (const line of log.slice(log.findLastIndex((l) => l.startsWith('> go')) + 1)) {
     const info = line.startsWith('info ') ? parseInfo(line) : null;
@@ -48,7 +76,8 @@ async function stop(page) {
 
 test('five lines of a known position are the engine lines in SAN, and Stop is answered while they come', { timeout: 2 * TIMEOUT }, async () => {
   const session = await openPage();
-  const { page } = session;
+  const { page, context } = session;
+  await recordEngineLines(page, context);
   await page.selectOption('#lines', '5');
   await page.check('#analysis');
   await page.fill('#fen', KIWIPETE);

@@ -31,6 +31,9 @@ function pageState() {
   press(clock, 0);
   press(clock, 1000);
   press(clock, 5000);
+  // Scores of the graph, kept on the moves.
+  Object.assign(record.plies[0], { eval: 0.3, evalText: '+0.30' });
+  Object.assign(record.plies[1], { eval: 0.2, evalText: '+0.20' });
   return {
     record,
     viewPly: 1,
@@ -39,15 +42,13 @@ function pageState() {
     analysis: false,
     clock,
     ending: null,
-    evals: [0.3, 0.2],
-    titles: ['1. e4: +0.30', '1… c5: +0.20'],
     gameLevel: '1400',
   };
 }
 
 test('a game comes back as it was left, its clock paused at the time it showed', () => {
   const storage = memory();
-  const settings = { ...defaultSettings(), mode: 'nodes', budget: '4', showLineGame: false, lines: '5', elo: '800' };
+  const settings = { ...defaultSettings(), mode: 'nodes', budget: '4', showLineGame: false, lines: '5', elo: '800', reviewNodes: '20000' };
   // Black's clock has run 1.5 s of its turn when the page is left.
   assert.ok(save(storage, snapshot(pageState(), settings, 6500), 'tab'));
   const { game, settings: back } = load(storage, 'tab');
@@ -58,7 +59,7 @@ test('a game comes back as it was left, its clock paused at the time it showed',
   assert.deepEqual(game.clock.remaining, { w: 58_000, b: 58_500 });
   assert.equal(game.clock.turn, 'b');
   assert.equal(game.clock.since, null, 'paused');
-  assert.deepEqual(game.evals, [0.3, 0.2]);
+  assert.deepEqual(game.record.plies.map((p) => p.evalText), ['+0.30', '+0.20', undefined]);
   assert.equal(game.level, '1400', 'the game keeps its own level, not the next one');
   // Older pages kept the node budget as 'level'.
   assert.ok(save(storage, snapshot(pageState(), { mode: 'nodes', level: '4' }, 0), 'older'));
@@ -74,12 +75,16 @@ test('nothing kept, a broken or tampered store: no game, or the settings alone',
   const data = snapshot(pageState(), defaultSettings(), 0);
   const cases = [
     [{ ...data, version: 99 }, null],
-    [{ ...data, moves: ['e2e4', 'e2e4'] }, 'no game'],
+    // (A page before the tree kept the line alone.)
+    [{ ...data, tree: undefined, moves: ['e2e4', 'e2e4'] }, 'no game'],
     [{ ...data, startFen: 'nonsense' }, 'no game'],
     [{ ...data, clock: { ...data.clock, remaining: { w: -5, b: 1 } } }, 'no clock'],
     [{ ...data, viewPly: 40 }, 'live view'],
     [{ ...data, settings: { mode: 12, showLineAnalysis: 'yes' } }, 'default settings'],
     [{ ...data, settings: { lines: '9', elo: '1300' } }, 'default settings'],
+    [{ ...data, settings: { reviewNodes: '0' } }, 'default settings'],
+    [{ ...data, tree: { ...data.tree, nodes: [...data.tree.nodes, { p: 5, m: 'e2e4' }] } }, 'no game'],
+    [{ ...data, tree: { ...data.tree, nodes: [{ p: -1, m: 'e2e5' }] } }, 'no game'],
     [{ ...data, level: '99999' }, 'full strength'],
     // A game kept before there were levels.
     [{ ...data, level: undefined }, 'full strength'],
@@ -105,7 +110,7 @@ const movesOf = (storage, tab) => load(storage, tab)?.game?.record.plies.map((p)
 function gameOf(...sans) {
   const record = newRecord();
   for (const san of sans) playOn(record, san, 'player');
-  return snapshot({ ...pageState(), record, viewPly: null, clock: null, evals: [], titles: [] }, defaultSettings(), 0);
+  return snapshot({ ...pageState(), record, viewPly: null, clock: null }, defaultSettings(), 0);
 }
 
 test('each tab keeps its own game; a new tab takes the one saved last; the oldest give way', () => {
