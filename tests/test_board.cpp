@@ -76,7 +76,7 @@ TEST(Setup, StartPosition) {
   EXPECT_EQ(board->typeBitboards[QUEEN], 0x0800000000000008ull);
   EXPECT_EQ(board->typeBitboards[KING], 0x1000000000000010ull);
   EXPECT_EQ(board->typeBitboards[6], ~0ull);
-  const int backRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
+  const PieceType backRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
   for (int f = 0; f < 8; f++) {
     EXPECT_EQ(board->mailbox[f], makePiece(backRank[f], WHITE));
     EXPECT_EQ(board->mailbox[8 + f], makePiece(PAWN, WHITE));

@@ -114,7 +114,7 @@ TEST(GoParsing, TokensAndTheirValues) {
 TEST(GoLimits, ModesAndTimeTargets) {
   struct Case {
     const char* line;
-    int side;
+    Colour side;
     int depthLimited, timed, depthLimit;
     double hard, soft;  // relative to the start; checked only when timed
     std::int64_t nodes = 0;

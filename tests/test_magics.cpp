@@ -68,24 +68,24 @@ Bitboard squares(std::initializer_list<int> list) {
 }  // namespace
 
 TEST(Magics, RookLookupEqualsRayWalkForEverySubsetOfEveryMask) {
-  for (int s = 0; s < 64; s++) {
+  for (Square s = A1; s <= H8; ++s) {
     const Bitboard mask = OccupancyMaskRook[s];
     Bitboard subset = 0;
     do {
       ASSERT_EQ(getRookAttacks(s, subset), walkAttacks(s, subset, ROOK_DIRECTIONS))
-          << "square " << s << " occupancy " << std::hex << subset;
+          << "square " << int{s} << " occupancy " << std::hex << subset;
       subset = (subset - mask) & mask;
     } while (subset);
   }
 }
 
 TEST(Magics, BishopLookupEqualsRayWalkForEverySubsetOfEveryMask) {
-  for (int s = 0; s < 64; s++) {
+  for (Square s = A1; s <= H8; ++s) {
     const Bitboard mask = OccupancyMaskBishop[s];
     Bitboard subset = 0;
     do {
       ASSERT_EQ(getBishopAttacks(s, subset), walkAttacks(s, subset, BISHOP_DIRECTIONS))
-          << "square " << s << " occupancy " << std::hex << subset;
+          << "square " << int{s} << " occupancy " << std::hex << subset;
       subset = (subset - mask) & mask;
     } while (subset);
   }
@@ -93,27 +93,27 @@ TEST(Magics, BishopLookupEqualsRayWalkForEverySubsetOfEveryMask) {
 
 TEST(Magics, LookupIgnoresSquaresOutsideTheMask) {
   std::mt19937_64 random(7);
-  for (int s = 0; s < 64; s++) {
+  for (Square s = A1; s <= H8; ++s) {
     for (int i = 0; i < 100; i++) {
       Bitboard occupancy = random() & random();
       if (i == 0) occupancy = ~0ull;
-      ASSERT_EQ(getRookAttacks(s, occupancy), walkAttacks(s, occupancy, ROOK_DIRECTIONS)) << s;
-      ASSERT_EQ(getBishopAttacks(s, occupancy), walkAttacks(s, occupancy, BISHOP_DIRECTIONS)) << s;
+      ASSERT_EQ(getRookAttacks(s, occupancy), walkAttacks(s, occupancy, ROOK_DIRECTIONS)) << int{s};
+      ASSERT_EQ(getBishopAttacks(s, occupancy), walkAttacks(s, occupancy, BISHOP_DIRECTIONS)) << int{s};
     }
   }
 }
 
 TEST(Magics, ListedAttackSets) {
-  EXPECT_EQ(getRookAttacks(0, 0), 0x01010101010101FEull);
-  EXPECT_EQ(getRookAttacks(0, squares({7, 56})), 0x01010101010101FEull);
-  EXPECT_EQ(getRookAttacks(27, squares({43, 29, 25, 11})), 0x0000080836080800ull);
-  EXPECT_EQ(getBishopAttacks(27, 0), 0x8041221400142241ull);
-  EXPECT_EQ(getBishopAttacks(27, squares({45, 18})), 0x0001221400142040ull);
-  EXPECT_EQ(getRookAttacks(63, 0), 0x7F80808080808080ull);
-  EXPECT_EQ(getBishopAttacks(63, 0), 0x0040201008040201ull);
-  EXPECT_EQ(countSetBits(getRookAttacks(0, 0)), 14);
-  EXPECT_EQ(countSetBits(getBishopAttacks(27, 0)), 13);
-  EXPECT_EQ(countSetBits(getBishopAttacks(27, squares({45, 18}))), 9);
+  EXPECT_EQ(getRookAttacks(A1, 0), 0x01010101010101FEull);
+  EXPECT_EQ(getRookAttacks(A1, squares({7, 56})), 0x01010101010101FEull);
+  EXPECT_EQ(getRookAttacks(D4, squares({43, 29, 25, 11})), 0x0000080836080800ull);
+  EXPECT_EQ(getBishopAttacks(D4, 0), 0x8041221400142241ull);
+  EXPECT_EQ(getBishopAttacks(D4, squares({45, 18})), 0x0001221400142040ull);
+  EXPECT_EQ(getRookAttacks(H8, 0), 0x7F80808080808080ull);
+  EXPECT_EQ(getBishopAttacks(H8, 0), 0x0040201008040201ull);
+  EXPECT_EQ(countSetBits(getRookAttacks(A1, 0)), 14);
+  EXPECT_EQ(countSetBits(getBishopAttacks(D4, 0)), 13);
+  EXPECT_EQ(countSetBits(getBishopAttacks(D4, squares({45, 18}))), 9);
 }
 
 TEST(Magics, Masks) {

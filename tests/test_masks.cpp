@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int sq(std::string_view name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
+constexpr Square sq(std::string_view name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 Bitboard squares(std::initializer_list<std::string_view> names) {
   Bitboard b = 0;
@@ -35,7 +35,8 @@ TEST(Masks, PassedPawnMasksCoverTheThreeFilesAhead) {
   for (int s = 0; s < 64; s++) {
     Bitboard mirrored = 0;
     for (int t = 0; t < 64; t++)
-      if (PassedPawnMasks[WHITE][s] & squareBit(t)) mirrored |= squareBit(t ^ 56);
+      if (PassedPawnMasks[WHITE][s] & squareBit(static_cast<Square>(t)))
+        mirrored |= squareBit(static_cast<Square>(t ^ 56));
     EXPECT_EQ(PassedPawnMasks[BLACK][s ^ 56], mirrored) << s;
   }
 }

@@ -93,20 +93,20 @@ TEST(MoveWord, Encoding) {
   EXPECT_EQ(moveFrom(0x1184), 4);
   EXPECT_EQ(moveTo(0x1184), 6);
   EXPECT_EQ(moveKind(0x1184), MOVE_CASTLE);
-  EXPECT_EQ(makeMove(4, 6, MOVE_CASTLE), 4484);
-  EXPECT_EQ(makeMove(4, 2, MOVE_CASTLE), 4228);
-  EXPECT_EQ(makeMove(60, 62, MOVE_CASTLE), 8124);
-  EXPECT_EQ(makeMove(60, 58, MOVE_CASTLE), 7868);
-  const Move queen = makeMove(52, 60, MOVE_PROMOTION, PROMO_QUEEN);
+  EXPECT_EQ(makeMove(E1, G1, MOVE_CASTLE), 4484);
+  EXPECT_EQ(makeMove(E1, C1, MOVE_CASTLE), 4228);
+  EXPECT_EQ(makeMove(E8, G8, MOVE_CASTLE), 8124);
+  EXPECT_EQ(makeMove(E8, C8, MOVE_CASTLE), 7868);
+  const Move queen = makeMove(E7, E8, MOVE_PROMOTION, PROMO_QUEEN);
   EXPECT_EQ(queen, 0xFF34);
   EXPECT_EQ(queen & 0xF000, 0xF000);
   EXPECT_EQ(movePromotion(queen), PROMO_QUEEN);
-  const Move knight = makeMove(52, 60, MOVE_PROMOTION, PROMO_KNIGHT);
+  const Move knight = makeMove(E7, E8, MOVE_PROMOTION, PROMO_KNIGHT);
   EXPECT_EQ(knight ^ queen, 0xC000) << "only bits 14-15 differ";
-  EXPECT_EQ(makeMove(27, 20, MOVE_ENPASSANT), 27 | 20 << 6 | 0x2000);
+  EXPECT_EQ(makeMove(D4, E3, MOVE_ENPASSANT), 27 | 20 << 6 | 0x2000);
   EXPECT_EQ(makePiece(KING, BLACK), 21);
-  EXPECT_EQ(pieceType(21), KING);
-  EXPECT_EQ(pieceColour(21), BLACK);
+  EXPECT_EQ(pieceType(makePiece(KING, BLACK)), KING);
+  EXPECT_EQ(pieceColour(makePiece(KING, BLACK)), BLACK);
   EXPECT_EQ(pieceType(EMPTY), 6);
   EXPECT_EQ(pieceColour(EMPTY), 2);
 }
@@ -118,17 +118,17 @@ TEST(MoveText, MoveToStringAndPrintMove) {
   };
   const Case cases[] = {
       {0x1184, "e1g1"},
-      {makeMove(4, 2, MOVE_CASTLE), "e1c1"},
-      {makeMove(60, 62, MOVE_CASTLE), "e8g8"},
-      {makeMove(52, 60, MOVE_PROMOTION, PROMO_QUEEN), "e7e8q"},
-      {makeMove(52, 60, MOVE_PROMOTION, PROMO_ROOK), "e7e8r"},
-      {makeMove(52, 60, MOVE_PROMOTION, PROMO_BISHOP), "e7e8b"},
-      {makeMove(52, 60, MOVE_PROMOTION, PROMO_KNIGHT), "e7e8n"},
-      {makeMove(9, 0, MOVE_PROMOTION, PROMO_KNIGHT), "b2a1n"},
-      {makeMove(27, 20, MOVE_ENPASSANT), "d4e3"},
-      {makeMove(0, 63), "a1h8"},
-      {makeMove(63, 0), "h8a1"},
-      {makeMove(12, 28), "e2e4"},
+      {makeMove(E1, C1, MOVE_CASTLE), "e1c1"},
+      {makeMove(E8, G8, MOVE_CASTLE), "e8g8"},
+      {makeMove(E7, E8, MOVE_PROMOTION, PROMO_QUEEN), "e7e8q"},
+      {makeMove(E7, E8, MOVE_PROMOTION, PROMO_ROOK), "e7e8r"},
+      {makeMove(E7, E8, MOVE_PROMOTION, PROMO_BISHOP), "e7e8b"},
+      {makeMove(E7, E8, MOVE_PROMOTION, PROMO_KNIGHT), "e7e8n"},
+      {makeMove(B2, A1, MOVE_PROMOTION, PROMO_KNIGHT), "b2a1n"},
+      {makeMove(D4, E3, MOVE_ENPASSANT), "d4e3"},
+      {makeMove(A1, H8), "a1h8"},
+      {makeMove(H8, A1), "h8a1"},
+      {makeMove(E2, E4), "e2e4"},
   };
   const auto standard = boardFromFen(START_FEN);
   for (const Case& c : cases) {
@@ -188,7 +188,9 @@ TEST(MakeMove, Castling) {
   struct Case {
     const char* fen;
     const char* move;
-    int side, kingFrom, kingTo, rookFrom, rookTo, rights;
+    Colour side;
+    Square kingFrom, kingTo, rookFrom, rookTo;
+    int rights;
   };
   const Case cases[] = {
       {CASTLING_CORNERS, "e1g1", WHITE, E1, G1, H1, F1, 12},
@@ -211,12 +213,12 @@ TEST(MakeMove, Castling) {
     makeCheckAndTakeBack(*board, move, [&](const Board& before, const Board& after, const UndoRecord&) {
       EXPECT_EQ(after.castled[c.side], 1);
       EXPECT_EQ(after.castled[!c.side], 0);
-      for (int s = 0; s < 64; s++) {
-        const int expected = s == c.kingTo                        ? makePiece(KING, c.side)
-                             : s == c.rookTo                      ? makePiece(ROOK, c.side)
-                             : s == c.kingFrom || s == c.rookFrom ? EMPTY
-                                                                  : before.mailbox[s];
-        EXPECT_EQ(after.mailbox[s], expected) << s;
+      for (Square s = A1; s <= H8; ++s) {
+        const Piece expected = s == c.kingTo                        ? makePiece(KING, c.side)
+                               : s == c.rookTo                      ? makePiece(ROOK, c.side)
+                               : s == c.kingFrom || s == c.rookFrom ? EMPTY
+                                                                    : before.mailbox[s];
+        EXPECT_EQ(after.mailbox[s], expected) << int{s};
       }
       EXPECT_EQ(after.castlingRights, c.rights);
       EXPECT_EQ(after.enPassantSquare, -1);
@@ -324,15 +326,16 @@ TEST(MakeMove, Promotions) {
   struct Case {
     const char* fen;
     const char* move;
-    int to, promotedCode, capturedCode;
+    Square to;
+    Piece promotedCode, capturedCode;
   };
   const Case cases[] = {
-      {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "c7b8q", 57, 16, 5},
-      {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "a7b8r", 57, 12, 5},
-      {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "a7a8n", 56, 4, EMPTY},
-      {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "c7c8b", 58, 8, EMPTY},
-      {"4k3/8/8/8/8/8/p1p5/1N2K3 b - - 0 1", "a2b1r", 1, 13, 4},
-      {"4k3/8/8/8/8/8/p1p5/1N2K3 b - - 0 1", "c2c1q", 2, 17, EMPTY},
+      {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "c7b8q", B8, makePiece(QUEEN, WHITE), makePiece(KNIGHT, BLACK)},
+      {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "a7b8r", B8, makePiece(ROOK, WHITE), makePiece(KNIGHT, BLACK)},
+      {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "a7a8n", A8, makePiece(KNIGHT, WHITE), EMPTY},
+      {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "c7c8b", C8, makePiece(BISHOP, WHITE), EMPTY},
+      {"4k3/8/8/8/8/8/p1p5/1N2K3 b - - 0 1", "a2b1r", B1, makePiece(ROOK, BLACK), makePiece(KNIGHT, WHITE)},
+      {"4k3/8/8/8/8/8/p1p5/1N2K3 b - - 0 1", "c2c1q", C1, makePiece(QUEEN, BLACK), EMPTY},
   };
   for (const Case& c : cases) {
     auto board = boardFromFen(c.fen);
@@ -432,9 +435,10 @@ TEST(MakeMove, RandomPlayKeepsEveryFieldRight) {
 // use a right the rule has withdrawn, and the board's rights follow the rule.
 TEST(MakeMove, RandomPlayCastlesOnlyWithUntouchedKingAndRook) {
   struct Right {
-    int bit, king, rook;
+    int bit;
+    Square king, rook;
   };
-  constexpr Right rights[] = {{1, 4, 7}, {2, 4, 0}, {4, 60, 63}, {8, 60, 56}};
+  constexpr Right rights[] = {{1, E1, H1}, {2, E1, A1}, {4, E8, H8}, {8, E8, A8}};
   const char* fens[] = {
       CASTLING_CORNERS,
       "r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1",
@@ -454,7 +458,7 @@ TEST(MakeMove, RandomPlayCastlesOnlyWithUntouchedKingAndRook) {
       for (int ply = 0; ply < 60; ply++) {
         ASSERT_EQ(board->castlingRights, expected) << boardToFen(*board);
         for (const Right& r : rights) {
-          const int colour = r.bit < 4 ? WHITE : BLACK;
+          const Colour colour = r.bit < 4 ? WHITE : BLACK;
           emptiedCornersRefilled += (takenOnTheCorner & r.bit) &&
                                     board->mailbox[r.king] == makePiece(KING, colour) &&
                                     board->mailbox[r.rook] == makePiece(ROOK, colour);

@@ -38,10 +38,10 @@ bool isNonQuiet(const Board& board, Move move) {
 
 // Whether a piece of the other side than defender attacks square, found by
 // walking from each attacker.
-bool attackedByWalk(const Board& board, int defender, int square) {
+bool attackedByWalk(const Board& board, Colour defender, Square square) {
   const int tf = square & 7, tr = square >> 3;
-  for (int s = 0; s < 64; s++) {
-    const int code = board.mailbox[s];
+  for (Square s = A1; s <= H8; ++s) {
+    const Piece code = board.mailbox[s];
     if (code == EMPTY || pieceColour(code) == defender) continue;
     const int f = s & 7, r = s >> 3, df = tf - f, dr = tr - r;
     const int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
@@ -56,7 +56,7 @@ bool attackedByWalk(const Board& board, int defender, int square) {
         if (s != square && adf <= 1 && adr <= 1) return true;
         break;
       default: {
-        const int type = pieceType(code);
+        const PieceType type = pieceType(code);
         const bool straight = (df == 0) != (dr == 0);
         const bool diagonal = adf == adr && adf != 0;
         if (!((straight && type != BISHOP) || (diagonal && type != ROOK))) break;
@@ -113,16 +113,16 @@ TEST(MoveGen, EnPassantOrder) {
   auto moves = allMoves(*black);
   EXPECT_EQ(moveTexts(moves), split("d4e3 f4e3 d4d3 f4f3 e8d7 e8e7 e8f7 e8d8 e8f8"));
   ASSERT_GE(moves.size(), 2u);
-  EXPECT_EQ(moves[0], makeMove(27, 20, MOVE_ENPASSANT));
-  EXPECT_EQ(moves[1], makeMove(29, 20, MOVE_ENPASSANT));
+  EXPECT_EQ(moves[0], makeMove(D4, E3, MOVE_ENPASSANT));
+  EXPECT_EQ(moves[1], makeMove(F4, E3, MOVE_ENPASSANT));
   EXPECT_EQ(moveTexts(nonQuietMoves(*black)), split("d4e3 f4e3"));
 
   auto white = boardFromFen("4k3/8/8/3PpP2/8/8/8/4K3 w - e6 0 1");
   moves = allMoves(*white);
   EXPECT_EQ(moveTexts(moves), split("f5e6 d5e6 d5d6 f5f6 e1d1 e1f1 e1d2 e1e2 e1f2"));
   ASSERT_GE(moves.size(), 2u);
-  EXPECT_EQ(moves[0], makeMove(37, 44, MOVE_ENPASSANT));
-  EXPECT_EQ(moves[1], makeMove(35, 44, MOVE_ENPASSANT));
+  EXPECT_EQ(moves[0], makeMove(F5, E6, MOVE_ENPASSANT));
+  EXPECT_EQ(moves[1], makeMove(D5, E6, MOVE_ENPASSANT));
   EXPECT_EQ(moveTexts(nonQuietMoves(*white)), split("f5e6 d5e6"));
 }
 
@@ -156,7 +156,7 @@ TEST(MoveGen, PromotionOrder) {
   EXPECT_EQ(moveTexts(moves), split(promotions + " e1d1 e1f1 e1d2 e1e2 e1f2"));
   EXPECT_EQ(moveTexts(nonQuietMoves(*white)), split(promotions));
   ASSERT_EQ(moves.size(), 21u);
-  EXPECT_EQ(moves[0], makeMove(48, 56, MOVE_PROMOTION, PROMO_QUEEN));
+  EXPECT_EQ(moves[0], makeMove(A7, A8, MOVE_PROMOTION, PROMO_QUEEN));
   EXPECT_EQ(moves[0] & 0xF000, 0xF000);
   EXPECT_EQ(moves[1] & 0xF000, 0xB000);
   EXPECT_EQ(moves[2] & 0xF000, 0x7000);
@@ -272,46 +272,48 @@ TEST(MoveGen, Chess960Castles) {
 TEST(MoveGen, SquareIsAttacked) {
   struct Case {
     const char* fen;
-    int defender, square, attacked;
+    Colour defender;
+    Square square;
+    int attacked;
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, 8, 1},     // black pawn b3: a2
-      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, 10, 1},    // c2
-      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, 9, 0},     // not b2
-      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, 24, 0},    // not a4, pawns capture forwards
-      {"4k3/8/8/8/8/p7/8/4K3 w - - 0 1", WHITE, 9, 1},      // black pawn a3: b2
-      {"4k3/8/8/8/8/p7/8/4K3 w - - 0 1", WHITE, 7, 0},      // not h1 across the edge
-      {"4k3/8/8/8/8/p7/8/4K3 w - - 0 1", WHITE, 15, 0},     // nor h2
-      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", BLACK, 22, 1},     // white pawn h2: g3
-      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", BLACK, 24, 0},     // not a4 across the edge
-      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", BLACK, 23, 0},     // nor h3
-      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", WHITE, 22, 0},     // nor for its own side
-      {"4k3/8/8/8/3n4/8/8/4K3 w - - 0 1", WHITE, 12, 1},    // knight d4: e2
-      {"4k3/8/8/8/3n4/8/8/4K3 w - - 0 1", WHITE, 21, 1},    // f3
-      {"4k3/8/8/8/3n4/8/8/4K3 w - - 0 1", WHITE, 19, 0},    // not d3
-      {"4k3/8/8/8/8/4P3/8/2b1K3 w - - 0 1", WHITE, 11, 1},  // bishop c1: d2
-      {"4k3/8/8/8/8/4P3/8/2b1K3 w - - 0 1", WHITE, 20, 1},  // the blocker on e3
-      {"4k3/8/8/8/8/4P3/8/2b1K3 w - - 0 1", WHITE, 29, 0},  // not f4 behind it
-      {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", WHITE, 3, 1},      // rook a1: d1
-      {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", WHITE, 4, 1},      // the king on e1
-      {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", WHITE, 5, 0},      // not f1 behind the king
-      {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", WHITE, 48, 1},     // a7 up the file
-      {"4k3/8/8/8/8/8/8/r2NK3 w - - 0 1", WHITE, 3, 1},     // the defender's own piece
-      {"4k3/8/8/8/8/8/8/r2NK3 w - - 0 1", WHITE, 4, 0},     // shields what is behind it
-      {"3qk3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 3, 1},      // queen d8: d1
-      {"3qk3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 31, 1},     // h4
-      {"3qk3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 32, 1},     // a5
-      {"3qk3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 1, 0},      // not b1
-      {"8/8/8/8/8/8/3k4/7K w - - 0 1", WHITE, 4, 1},        // king d2: e1
-      {"8/8/8/8/8/8/3k4/7K w - - 0 1", WHITE, 18, 1},       // c3
-      {"8/8/8/8/8/8/3k4/7K w - - 0 1", WHITE, 5, 0},        // not f1
-      {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", BLACK, 56, 1},     // white rook a1: a8
-      {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", BLACK, 6, 0},      // not g1 behind its own king
+      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, A2, 1},    // black pawn b3: a2
+      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, C2, 1},    // c2
+      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, B2, 0},    // not b2
+      {"4k3/8/8/8/8/1p6/8/4K3 w - - 0 1", WHITE, A4, 0},    // not a4, pawns capture forwards
+      {"4k3/8/8/8/8/p7/8/4K3 w - - 0 1", WHITE, B2, 1},     // black pawn a3: b2
+      {"4k3/8/8/8/8/p7/8/4K3 w - - 0 1", WHITE, H1, 0},     // not h1 across the edge
+      {"4k3/8/8/8/8/p7/8/4K3 w - - 0 1", WHITE, H2, 0},     // nor h2
+      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", BLACK, G3, 1},     // white pawn h2: g3
+      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", BLACK, A4, 0},     // not a4 across the edge
+      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", BLACK, H3, 0},     // nor h3
+      {"4k3/8/8/8/8/8/7P/4K3 b - - 0 1", WHITE, G3, 0},     // nor for its own side
+      {"4k3/8/8/8/3n4/8/8/4K3 w - - 0 1", WHITE, E2, 1},    // knight d4: e2
+      {"4k3/8/8/8/3n4/8/8/4K3 w - - 0 1", WHITE, F3, 1},    // f3
+      {"4k3/8/8/8/3n4/8/8/4K3 w - - 0 1", WHITE, D3, 0},    // not d3
+      {"4k3/8/8/8/8/4P3/8/2b1K3 w - - 0 1", WHITE, D2, 1},  // bishop c1: d2
+      {"4k3/8/8/8/8/4P3/8/2b1K3 w - - 0 1", WHITE, E3, 1},  // the blocker on e3
+      {"4k3/8/8/8/8/4P3/8/2b1K3 w - - 0 1", WHITE, F4, 0},  // not f4 behind it
+      {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", WHITE, D1, 1},     // rook a1: d1
+      {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", WHITE, E1, 1},     // the king on e1
+      {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", WHITE, F1, 0},     // not f1 behind the king
+      {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", WHITE, A7, 1},     // a7 up the file
+      {"4k3/8/8/8/8/8/8/r2NK3 w - - 0 1", WHITE, D1, 1},    // the defender's own piece
+      {"4k3/8/8/8/8/8/8/r2NK3 w - - 0 1", WHITE, E1, 0},    // shields what is behind it
+      {"3qk3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, D1, 1},     // queen d8: d1
+      {"3qk3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, H4, 1},     // h4
+      {"3qk3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, A5, 1},     // a5
+      {"3qk3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, B1, 0},     // not b1
+      {"8/8/8/8/8/8/3k4/7K w - - 0 1", WHITE, E1, 1},       // king d2: e1
+      {"8/8/8/8/8/8/3k4/7K w - - 0 1", WHITE, C3, 1},       // c3
+      {"8/8/8/8/8/8/3k4/7K w - - 0 1", WHITE, F1, 0},       // not f1
+      {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", BLACK, A8, 1},     // white rook a1: a8
+      {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", BLACK, G1, 0},     // not g1 behind its own king
   };
   for (const Case& c : cases) {
     auto board = boardFromFen(c.fen);
     EXPECT_EQ(squareIsAttacked(*board, c.defender, c.square), c.attacked)
-        << c.fen << " defender " << c.defender << " square " << c.square;
+        << c.fen << " defender " << int{c.defender} << " square " << int{c.square};
   }
 }
 
@@ -322,10 +324,10 @@ TEST(MoveGen, SquareIsAttackedAgreesWithAWalkEverywhere) {
     auto board = boardFromFen(fen);
     visitTree(*board, 2, [&](Board& b) {
       positions++;
-      for (int defender = 0; defender < 2; defender++)
-        for (int s = 0; s < 64; s++)
+      for (const Colour defender : {WHITE, BLACK})
+        for (Square s = A1; s <= H8; ++s)
           ASSERT_EQ(squareIsAttacked(b, defender, s) != 0, attackedByWalk(b, defender, s))
-              << boardToFen(b) << " defender " << defender << " square " << s;
+              << boardToFen(b) << " defender " << int{defender} << " square " << int{s};
     });
   }
   EXPECT_GT(positions, 1000);
@@ -378,7 +380,7 @@ TEST(MoveGen, MoveListsNeverOverflow) {
   };
   for (const char* fen : fens) {
     auto board = boardFromFen(fen);
-    for (int side = 0; side < 2; side++) {
+    for (const Colour side : {WHITE, BLACK}) {
       board->sideToMove = side;
       // Lists of exactly MAX_MOVES entries on the heap, so a sanitizer sees any overrun.
       auto moves = std::make_unique<Move[]>(MAX_MOVES);

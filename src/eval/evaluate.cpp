@@ -88,7 +88,7 @@ struct Totals<true> {
 [[nodiscard]] Bitboard kingZone(Bitboard king, int colour) {
   // A board set up from arbitrary text may lack a king; it then has no zone.
   if (!king) return 0;
-  const int square = getLsbIndex(king);
+  const Square square = getLsbIndex(king);
   const Bitboard around = KingMap[square];
   return king | around | (colour == WHITE ? around << 8 : around >> 8);
 }
@@ -106,7 +106,7 @@ void evaluatePawnsImpl(int& opening, int& endgame, const Board& board, EvalTrace
 
     Bitboard remaining = own;
     while (remaining) {
-      const int s = getLsbIndex(remaining);
+      const Square s = getLsbIndex(remaining);
       remaining ^= squareBit(s);
       const int rank = s >> 3;
       int o = 0;
@@ -177,7 +177,7 @@ void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& kni
         attackers[colour]++;
       }
     };
-    const auto outpost = [&](int square, const std::array<std::array<int, 2>, 2>& values) {
+    const auto outpost = [&](Square square, const std::array<std::array<int, 2>, 2>& values) {
       if ((OutpostRanks[colour] & squareBit(square)) && !(OutpostSquareMasks[colour][square] & enemyPawns)) {
         const int defended = (pawnAttacksOf[colour] & squareBit(square)) ? 1 : 0;
         side.add(TERM_OUTPOSTS, values[0][defended], values[1][defended]);
@@ -186,7 +186,7 @@ void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& kni
 
     Bitboard pieces = board.typeBitboards[KNIGHT] & ownPieces;
     while (pieces) {
-      const int s = getLsbIndex(pieces);
+      const Square s = getLsbIndex(pieces);
       pieces ^= squareBit(s);
       knights++;
       const Bitboard attacks = KnightMap[s];
@@ -204,7 +204,7 @@ void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& kni
         side.add(TERM_BISHOPS, BishopPair[0], BishopPair[1]);
     }
     while (pieces) {
-      const int s = getLsbIndex(pieces);
+      const Square s = getLsbIndex(pieces);
       pieces ^= squareBit(s);
       bishops++;
       const Bitboard attacks = getBishopAttacks(s, diagonalOccupancy);
@@ -216,7 +216,7 @@ void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& kni
 
     pieces = board.typeBitboards[ROOK] & ownPieces;
     while (pieces) {
-      const int s = getLsbIndex(pieces);
+      const Square s = getLsbIndex(pieces);
       pieces ^= squareBit(s);
       rooks++;
       const Bitboard attacks = getRookAttacks(s, straightOccupancy);
@@ -235,7 +235,7 @@ void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& kni
 
     pieces = board.typeBitboards[QUEEN] & ownPieces;
     while (pieces) {
-      const int s = getLsbIndex(pieces);
+      const Square s = getLsbIndex(pieces);
       pieces ^= squareBit(s);
       queens++;
       const Bitboard attacks = getRookAttacks(s, straightOccupancy) | getBishopAttacks(s, diagonalOccupancy);

@@ -46,7 +46,7 @@ constexpr Masks buildMasks() {
   OutpostRanks[BLACK] = RANKS[2] | RANKS[3] | RANKS[4];
 
   // A pawn on the first or last rank has nothing behind it to connect with.
-  for (int s = 8; s < 56; s++) {
+  for (Square s = A2; s < A8; ++s) {
     const int file = s & 7;
     Bitboard white = 0;
     Bitboard black = 0;

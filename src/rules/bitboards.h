@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "rules/types.h"
+
 using Bitboard = std::uint64_t;
 
 inline constexpr std::array<Bitboard, 8> RANKS = {
@@ -20,7 +22,7 @@ inline constexpr Bitboard RANK_3 = 0xFF0000ull;
 inline constexpr Bitboard RANK_6 = 0xFF0000000000ull;
 inline constexpr Bitboard RANK_8 = 0xFF00000000000000ull;
 
-[[nodiscard]] constexpr Bitboard squareBit(int square) { return Bitboard{1} << square; }
+[[nodiscard]] constexpr Bitboard squareBit(Square square) { return Bitboard{1} << square; }
 
 namespace detail {
 // Squares a slider on square reaches on an empty board along the given steps.
@@ -30,7 +32,7 @@ constexpr Bitboard emptyBoardRays(int square, const int (&steps)[4][2]) {
     int file = (square & 7) + step[0];
     int rank = (square >> 3) + step[1];
     for (; file >= 0 && file < 8 && rank >= 0 && rank < 8; file += step[0], rank += step[1])
-      rays |= squareBit(rank * 8 + file);
+      rays |= squareBit(makeSquare(file, rank));
   }
   return rays;
 }
@@ -61,7 +63,7 @@ inline constexpr std::array<std::array<Bitboard, 64>, 64> BetweenSquares = [] {
       int rank = (from >> 3) + step[1];
       for (; file >= 0 && file < 8 && rank >= 0 && rank < 8; file += step[0], rank += step[1]) {
         table[from][rank * 8 + file] = between;
-        between |= squareBit(rank * 8 + file);
+        between |= squareBit(makeSquare(file, rank));
       }
     }
   }

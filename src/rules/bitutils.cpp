@@ -12,7 +12,7 @@ static_assert(LsbLookupTable[0] == 0 && LsbLookupTable[1] == 47 && LsbLookupTabl
 void getSetBits(Bitboard b, int* out) {
   int n = 0;
   while (b) {
-    int square = getLsbIndex(b);
+    const Square square = getLsbIndex(b);
     out[n++] = square;
     b ^= squareBit(square);
   }

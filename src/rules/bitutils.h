@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "rules/bitboards.h"
+#include "rules/types.h"
 
 namespace detail {
 inline constexpr std::uint64_t DE_BRUIJN = 0x03F79D71B4CB0A89ull;
@@ -29,11 +30,11 @@ inline constexpr std::array<int, 64> LsbLookupTable = detail::makeLsbTable();
 // population-count instruction; built at compile time.
 extern const std::array<int, 65536> BitCounts;
 
-[[nodiscard]] inline int getLsbIndex(Bitboard b) {
+[[nodiscard]] inline Square getLsbIndex(Bitboard b) {
 #if defined(__GNUC__)
-  return __builtin_ctzll(b);
+  return static_cast<Square>(__builtin_ctzll(b));
 #else
-  return lsbIndexByTable(b);
+  return static_cast<Square>(lsbIndexByTable(b));
 #endif
 }
 

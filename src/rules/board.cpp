@@ -8,7 +8,7 @@ void printBoard(const Board& board) {
     std::printf("\n     |----|----|----|----|----|----|----|----|\n");
     std::printf("    %d", rank + 1);
     for (int file = 0; file < 8; file++) {
-      const int piece = board.mailbox[rank * 8 + file];
+      const Piece piece = board.mailbox[makeSquare(file, rank)];
       if (pieceColour(piece) == WHITE)
         std::printf("| *%c ", Letters[pieceType(piece)]);
       else if (pieceColour(piece) == BLACK)

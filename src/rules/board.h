@@ -39,9 +39,9 @@ struct BoardState {
   int endgameScore;
   std::uint16_t halfmoveClock;
   std::uint16_t historyLength;  // of keyHistory
-  std::uint8_t sideToMove;
+  Colour sideToMove;
   std::uint8_t castlingRights;
-  std::int8_t enPassantSquare;  // -1 for none
+  std::int8_t enPassantSquare;  // a Square, or NO_SQUARE for none
   std::uint8_t pieceCount;
   bool operator==(const BoardState&) const = default;
 };
@@ -50,7 +50,7 @@ static_assert(HALFMOVE_CLOCK_CAP <= UINT16_MAX && KEY_HISTORY_SIZE <= UINT16_MAX
 
 // The state is the base, so its fields read as the board's own.
 struct Board : BoardState {
-  std::array<int, 64> mailbox;
+  std::array<Piece, 64> mailbox;
   std::array<Bitboard, 3> colourBitboards;  // [2] is the sink indexed by EMPTY's colour
   std::array<Bitboard, 7> typeBitboards;    // [6] is the sink indexed by EMPTY's type
   std::array<std::uint64_t, KEY_HISTORY_SIZE> keyHistory;

@@ -12,7 +12,7 @@
 
 namespace {
 
-int pieceFromLetter(char c) {
+Piece pieceFromLetter(char c) {
   switch (c) {
     case 'P':
       return makePiece(PAWN, WHITE);
@@ -39,7 +39,7 @@ int pieceFromLetter(char c) {
     case 'k':
       return makePiece(KING, BLACK);
     default:
-      return -1;
+      return EMPTY;
   }
 }
 
@@ -66,21 +66,21 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // An en-passant square counts only where a pawn of the side not to move has
 // just made its double step past it; anything else would let a capture remove
 // a pawn that is not there.
-int plausibleEnPassantSquare(const Board& board, int square) {
-  if (square < 0 || square > 63) return -1;
-  const int mover = board.sideToMove;
+Square plausibleEnPassantSquare(const Board& board, int square) {
+  if (square < 0 || square > 63) return NO_SQUARE;
+  const Colour mover = board.sideToMove;
   const int rank = square >> 3;
-  if (rank != (mover == WHITE ? 5 : 2)) return -1;
+  if (rank != (mover == WHITE ? 5 : 2)) return NO_SQUARE;
   const int pawnSquare = mover == WHITE ? square - 8 : square + 8;
   const int originSquare = mover == WHITE ? square + 8 : square - 8;
-  if (board.mailbox[pawnSquare] != makePiece(PAWN, !mover)) return -1;
-  if (board.mailbox[square] != EMPTY || board.mailbox[originSquare] != EMPTY) return -1;
-  return square;
+  if (board.mailbox[pawnSquare] != makePiece(PAWN, !mover)) return NO_SQUARE;
+  if (board.mailbox[square] != EMPTY || board.mailbox[originSquare] != EMPTY) return NO_SQUARE;
+  return static_cast<Square>(square);
 }
 
 // The pieces of a placement, whatever the text: a malformed one leaves no
 // pieces of an earlier position behind and writes nothing outside mailbox.
-void readPlacement(std::string_view placement, std::array<int, 64>& mailbox) {
+void readPlacement(std::string_view placement, std::array<Piece, 64>& mailbox) {
   mailbox.fill(EMPTY);
   // Kept within a little more than the board, so no text can overflow it.
   constexpr int lowestSquare = -16;
@@ -94,7 +94,7 @@ void readPlacement(std::string_view placement, std::array<int, 64>& mailbox) {
         if (square >= 0 && square < 64) mailbox[square] = EMPTY;
         square = std::min(square + 1, highestSquare);
       }
-    } else if (int piece = pieceFromLetter(c); piece >= 0) {
+    } else if (const Piece piece = pieceFromLetter(c); piece != EMPTY) {
       if (square >= 0 && square < 64) mailbox[square] = piece;
       square = std::min(square + 1, highestSquare);
     }
@@ -131,8 +131,8 @@ std::string droppedLetter(char c, Colour colour, char letter, bool kingHome) {
 // either form, two rights on one side of the king), or nullptr. With notes,
 // each dropped letter adds a line that says which and why, and the repeated
 // letters one line.
-const char* readCastlingField(std::string_view text, const std::array<int, 64>& mailbox, CastlingField& field,
-                              std::vector<std::string>* notes = nullptr) {
+const char* readCastlingField(std::string_view text, const std::array<Piece, 64>& mailbox,
+                              CastlingField& field, std::vector<std::string>* notes = nullptr) {
   static constexpr const char* TwoRooks[2] = {
       "two white castling rights name rooks on one side of the king, which must stand between its castling "
       "rooks",
@@ -156,11 +156,11 @@ const char* readCastlingField(std::string_view text, const std::array<int, 64>& 
       continue;
     }
     seen[static_cast<unsigned char>(c)] = true;
-    const int home = colour == WHITE ? 0 : 56;
+    const Square home = colour == WHITE ? A1 : A8;
     int kingFile = -1;
     for (int file = 7; file >= 0; file--)
       if (mailbox[home + file] == makePiece(KING, colour)) kingFile = file;
-    const int rook = makePiece(ROOK, colour);
+    const Piece rook = makePiece(ROOK, colour);
     int rookFile = -1;
     if (kingFile >= 0 && letter == 'k') {
       for (int file = kingFile + 1; file < 8; file++)
@@ -212,13 +212,13 @@ void setCastling(Board& board, const CastlingField& field) {
   board.chess960 = field.fileLetters;
   for (int index = 0; index < 4; index++) {
     if (!(field.rights >> index & 1)) continue;
-    const Colour colour = index >> 1;
+    const Colour colour = static_cast<Colour>(index >> 1);
     const bool queenside = (index & 1) != 0;
-    const int home = colour == WHITE ? 0 : 56;
-    const int kingFrom = field.king[colour];
-    const int rookFrom = field.rook[index];
-    const int kingTo = home + (queenside ? 2 : 6);
-    const int rookTo = home + (queenside ? 3 : 5);
+    const Square home = colour == WHITE ? A1 : A8;
+    const Square kingFrom = field.king[colour];
+    const Square rookFrom = field.rook[index];
+    const Square kingTo = home + (queenside ? 2 : 6);
+    const Square rookTo = home + (queenside ? 3 : 5);
     const Bitboard castlers = squareBit(kingFrom) | squareBit(rookFrom);
     CastlingPath& path = board.castlingPaths[index];
     path.rookFrom = rookFrom;
@@ -267,8 +267,8 @@ void initializeBoard(Board& board, std::string_view fen) {
   board.pawnHash = 0;
   board.openingScore = 0;
   board.endgameScore = 0;
-  for (int s = 0; s < 64; s++) {
-    const int piece = board.mailbox[s];
+  for (Square s = A1; s <= H8; ++s) {
+    const Piece piece = board.mailbox[s];
     board.colourBitboards[pieceColour(piece)] |= squareBit(s);
     board.typeBitboards[pieceType(piece)] |= squareBit(s);
     board.positionHash ^= ZobristKeys[piece][s];
@@ -299,7 +299,7 @@ const char* fenProblem(std::string_view fen) {
       squares = 0;
     } else if (c >= '1' && c <= '8') {
       squares += c - '0';
-    } else if (pieceFromLetter(c) >= 0) {
+    } else if (pieceFromLetter(c) != EMPTY) {
       squares++;
     } else {
       return "the placement holds a character that is neither a piece nor a digit from 1 to 8";
@@ -315,7 +315,7 @@ const char* fenProblem(std::string_view fen) {
   const std::string_view castling = fields.next();
   if (castling != "-" && castling.find_first_not_of("KQkqABCDEFGHabcdefgh") != std::string_view::npos)
     return "the castling field is neither '-' nor letters from KQkq and the files A-H, a-h";
-  std::array<int, 64> mailbox;
+  std::array<Piece, 64> mailbox;
   readPlacement(placement, mailbox);
   CastlingField granted;
   if (const char* problem = readCastlingField(castling, mailbox, granted)) return problem;
@@ -332,7 +332,7 @@ const char* fenProblem(std::string_view fen) {
 
 std::vector<std::string> castlingNotes(std::string_view fen) {
   FenFields fields{fen};
-  std::array<int, 64> mailbox;
+  std::array<Piece, 64> mailbox;
   readPlacement(fields.next(), mailbox);
   (void)fields.next();
   CastlingField granted;

@@ -61,7 +61,7 @@ constexpr Bitboard relevantOccupancy(int square, const std::array<Direction, 4>&
     int rank = (square >> 3) + d.rank;
     int file = (square & 7) + d.file;
     while (onBoard(rank + d.rank, file + d.file)) {
-      mask |= squareBit(rank * 8 + file);
+      mask |= squareBit(makeSquare(file, rank));
       rank += d.rank;
       file += d.file;
     }
@@ -103,7 +103,7 @@ constexpr Bitboard leaperMap(int square, const std::array<int, 8>& offsets, int 
     if (target < 0 || target > 63) continue;
     const int fileDistance = (target & 7) - (square & 7);
     if (fileDistance > maxFileDistance || -fileDistance > maxFileDistance) continue;
-    map |= squareBit(target);
+    map |= squareBit(static_cast<Square>(target));
   }
   return map;
 }
@@ -126,11 +126,11 @@ struct RayVariations {
 };
 
 constexpr RayVariations rayVariations(int square, Direction d) {
-  int ray[7]{};
+  Square ray[7]{};
   int length = 0;
   for (int rank = (square >> 3) + d.rank, file = (square & 7) + d.file; onBoard(rank, file);
        rank += d.rank, file += d.file)
-    ray[length++] = rank * 8 + file;
+    ray[length++] = makeSquare(file, rank);
   const int relevant = length > 0 ? length - 1 : 0;
   RayVariations variations{};
   variations.count = 1 << relevant;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "rules/bitboards.h"
+#include "rules/types.h"
 
 inline constexpr int ROOK_DATABASE_SIZE = 102400;
 inline constexpr int BISHOP_DATABASE_SIZE = 5248;
@@ -23,13 +24,13 @@ extern const std::array<int, 64> MagicBishopIndexes;
 extern const std::array<Bitboard, ROOK_DATABASE_SIZE> MoveDatabaseRook;
 extern const std::array<Bitboard, BISHOP_DATABASE_SIZE> MoveDatabaseBishop;
 
-[[nodiscard]] inline Bitboard getRookAttacks(int square, Bitboard occupancy) {
+[[nodiscard]] inline Bitboard getRookAttacks(Square square, Bitboard occupancy) {
   return MoveDatabaseRook[MagicRookIndexes[square] +
                           (((occupancy & OccupancyMaskRook[square]) * MagicNumberRook[square]) >>
                            MagicShiftsRook[square])];
 }
 
-[[nodiscard]] inline Bitboard getBishopAttacks(int square, Bitboard occupancy) {
+[[nodiscard]] inline Bitboard getBishopAttacks(Square square, Bitboard occupancy) {
   return MoveDatabaseBishop[MagicBishopIndexes[square] +
                             (((occupancy & OccupancyMaskBishop[square]) * MagicNumberBishop[square]) >>
                              MagicShiftsBishop[square])];

@@ -13,11 +13,11 @@ namespace {
 // A castle's squares: the king goes to the g- or c-file, its rook beside it on
 // the f- or d-file, whatever their start squares.
 struct CastleSquares {
-  int kingFrom, kingTo, rookFrom, rookTo;
+  Square kingFrom, kingTo, rookFrom, rookTo;
 };
 
-[[nodiscard]] inline CastleSquares castleSquares(const Board& board, int side, Move move) {
-  const int kingTo = moveTo(move);
+[[nodiscard]] inline CastleSquares castleSquares(const Board& board, Colour side, Move move) {
+  const Square kingTo = moveTo(move);
   const bool queenside = (kingTo & 4) == 0;  // the c-file, not the g-file
   return {moveFrom(move), kingTo, board.castlingPaths[castlingIndex(side, queenside)].rookFrom,
           queenside ? kingTo + 1 : kingTo - 1};
@@ -28,8 +28,8 @@ struct CastleSquares {
 
 // Side's king and rook from their first squares to their second. Either may
 // stay, or land where the other stood: both leave before either arrives.
-[[gnu::always_inline]] inline void moveCastlers(Board& board, int side, int kingFrom, int kingTo,
-                                                int rookFrom, int rookTo) {
+[[gnu::always_inline]] inline void moveCastlers(Board& board, Colour side, Square kingFrom, Square kingTo,
+                                                Square rookFrom, Square rookTo) {
   const Bitboard king = squareBit(kingFrom) ^ squareBit(kingTo);
   const Bitboard rook = squareBit(rookFrom) ^ squareBit(rookTo);
   board.colourBitboards[side] ^= king ^ rook;
@@ -43,8 +43,8 @@ struct CastleSquares {
 
 // Side's pawn from one square to the other, and capturedSquare left holding
 // captured: EMPTY when the capture is made, the pawn again when it is undone.
-[[gnu::always_inline]] inline void moveEnPassantPawns(Board& board, int side, int from, int to,
-                                                      int capturedSquare, int captured) {
+[[gnu::always_inline]] inline void moveEnPassantPawns(Board& board, Colour side, Square from, Square to,
+                                                      Square capturedSquare, Piece captured) {
   const Bitboard capturedBit = squareBit(capturedSquare);
   const Bitboard moverBits = squareBit(from) | squareBit(to);
   board.colourBitboards[!side] ^= capturedBit;
@@ -57,8 +57,8 @@ struct CastleSquares {
 
 // A promotion's bitboards: side's pawn off from, the promoted piece on to in
 // place of captured (EMPTY, whose slots are the sinks, for none).
-[[gnu::always_inline]] inline void flipPromotionBits(Board& board, int side, int from, int to,
-                                                     PieceType promotedType, int captured) {
+[[gnu::always_inline]] inline void flipPromotionBits(Board& board, Colour side, Square from, Square to,
+                                                     PieceType promotedType, Piece captured) {
   const Bitboard toBit = squareBit(to);
   board.colourBitboards[side] ^= squareBit(from) | toBit;
   board.colourBitboards[pieceColour(captured)] ^= toBit;
@@ -88,13 +88,13 @@ const std::array<std::array<SquareTerms, 64>, 32> Terms = [] {
   return terms;
 }();
 
-[[nodiscard]] constexpr std::uint64_t pawnMask(int piece) {
+[[nodiscard]] constexpr std::uint64_t pawnMask(Piece piece) {
   return pieceType(piece) == PAWN ? ~std::uint64_t{0} : 0;
 }
 
 // The board's key and sums as a piece moves, leaves or arrives. Only make
 // needs them: unmake puts the saved state back whole.
-[[gnu::always_inline]] inline void moveTerms(Board& board, int piece, int from, int to) {
+[[gnu::always_inline]] inline void moveTerms(Board& board, Piece piece, Square from, Square to) {
   const SquareTerms& f = Terms[piece][from];
   const SquareTerms& t = Terms[piece][to];
   const std::uint64_t keys = f.key ^ t.key;
@@ -104,7 +104,7 @@ const std::array<std::array<SquareTerms, 64>, 32> Terms = [] {
   board.pawnHash ^= keys & pawnMask(piece);
 }
 
-[[gnu::always_inline]] inline void removeTerms(Board& board, int piece, int square) {
+[[gnu::always_inline]] inline void removeTerms(Board& board, Piece piece, Square square) {
   const SquareTerms& t = Terms[piece][square];
   board.openingScore -= t.opening;
   board.endgameScore -= t.endgame;
@@ -112,7 +112,7 @@ const std::array<std::array<SquareTerms, 64>, 32> Terms = [] {
   board.pawnHash ^= t.key & pawnMask(piece);
 }
 
-[[gnu::always_inline]] inline void addTerms(Board& board, int piece, int square) {
+[[gnu::always_inline]] inline void addTerms(Board& board, Piece piece, Square square) {
   const SquareTerms& t = Terms[piece][square];
   board.openingScore += t.opening;
   board.endgameScore += t.endgame;
@@ -124,9 +124,9 @@ const std::array<std::array<SquareTerms, 64>, 32> Terms = [] {
 // to be inlined where moves are made. The caller has pushed the key and
 // passed the move to the other side.
 [[gnu::noinline]] void applySpecialMove(Board& board, Move move, UndoRecord& undo) {
-  const int side = undo.state.sideToMove;
-  const int from = moveFrom(move);
-  const int to = moveTo(move);
+  const Colour side = undo.state.sideToMove;
+  const Square from = moveFrom(move);
+  const Square to = moveTo(move);
 
   switch (moveKind(move)) {
     case MOVE_CASTLE: {
@@ -136,26 +136,26 @@ const std::array<std::array<SquareTerms, 64>, 32> Terms = [] {
       moveTerms(board, makePiece(ROOK, side), c.rookFrom, c.rookTo);
       board.castled[side] = 1;
       board.castlingRights &= board.castleMask[c.kingFrom];
-      board.enPassantSquare = -1;
+      board.enPassantSquare = NO_SQUARE;
       board.halfmoveClock = std::min(board.halfmoveClock + 1, HALFMOVE_CLOCK_CAP);
       break;
     }
     case MOVE_ENPASSANT: {
-      const int oppPawn = makePiece(PAWN, !side);
-      const int capSq = undo.state.enPassantSquare + 16 * side - 8;
+      const Piece oppPawn = makePiece(PAWN, !side);
+      const Square capSq = static_cast<Square>(undo.state.enPassantSquare + 16 * side - 8);
       moveEnPassantPawns(board, side, from, to, capSq, EMPTY);
       moveTerms(board, makePiece(PAWN, side), from, to);
       removeTerms(board, oppPawn, capSq);
       undo.capturedPiece = oppPawn;
-      board.enPassantSquare = -1;
+      board.enPassantSquare = NO_SQUARE;
       board.pieceCount -= 1;
       board.halfmoveClock = 0;
       break;
     }
     default: {  // MOVE_PROMOTION
-      const int promotedType = promotionType(move);
-      const int promoted = makePiece(promotedType, side);
-      const int captured = board.mailbox[to];
+      const PieceType promotedType = promotionType(move);
+      const Piece promoted = makePiece(promotedType, side);
+      const Piece captured = board.mailbox[to];
       flipPromotionBits(board, side, from, to, promotedType, captured);
       removeTerms(board, makePiece(PAWN, side), from);
       removeTerms(board, captured, to);  // nothing for EMPTY
@@ -164,7 +164,7 @@ const std::array<std::array<SquareTerms, 64>, 32> Terms = [] {
       board.mailbox[to] = promoted;
       board.mailbox[from] = EMPTY;
       board.castlingRights &= board.castleMask[to];  // a capture of a castling rook
-      board.enPassantSquare = -1;
+      board.enPassantSquare = NO_SQUARE;
       board.pieceCount -= captured != EMPTY;
       board.halfmoveClock = 0;
       break;
@@ -173,9 +173,9 @@ const std::array<std::array<SquareTerms, 64>, 32> Terms = [] {
 }
 
 [[gnu::noinline]] void revertSpecialMove(Board& board, Move move, const UndoRecord& undo) {
-  const int side = undo.state.sideToMove;
-  const int from = moveFrom(move);
-  const int to = moveTo(move);
+  const Colour side = undo.state.sideToMove;
+  const Square from = moveFrom(move);
+  const Square to = moveTo(move);
 
   switch (moveKind(move)) {
     case MOVE_CASTLE: {
@@ -185,8 +185,8 @@ const std::array<std::array<SquareTerms, 64>, 32> Terms = [] {
       break;
     }
     case MOVE_ENPASSANT:
-      moveEnPassantPawns(board, side, to, from, undo.state.enPassantSquare + 16 * side - 8,
-                         undo.capturedPiece);
+      moveEnPassantPawns(board, side, to, from,
+                         static_cast<Square>(undo.state.enPassantSquare + 16 * side - 8), undo.capturedPiece);
       break;
     default:  // MOVE_PROMOTION
       flipPromotionBits(board, side, from, to, promotionType(move), undo.capturedPiece);
@@ -206,7 +206,7 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
   // the addresses of a move's writes should not wait on the board's state,
   // which the previous move's unmake has only just written back.
   const BoardState& before = undo.state;
-  const int side = before.sideToMove;
+  const Colour side = before.sideToMove;
   board.keyHistory[before.historyLength] = before.positionHash;
   board.historyLength = before.historyLength + 1;
   board.sideToMove = !side;
@@ -216,12 +216,12 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
     assert(boardIsConsistent(board));
     return;
   }
-  const int from = moveFrom(move);
-  const int to = moveTo(move);
+  const Square from = moveFrom(move);
+  const Square to = moveTo(move);
   const Bitboard fromBit = squareBit(from);
   const Bitboard toBit = squareBit(to);
-  const int mover = board.mailbox[from];
-  const int captured = board.mailbox[to];
+  const Piece mover = board.mailbox[from];
+  const Piece captured = board.mailbox[to];
   undo.capturedPiece = captured;
   if (captured != EMPTY) {
     board.colourBitboards[pieceColour(captured)] ^= toBit;
@@ -239,7 +239,7 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
   moveTerms(board, mover, from, to);
   // A pawn's move spans 7, 8, 9 or 16 squares either way; only 16 leaves 16 in the low five bits.
   const bool doubleStep = pieceType(mover) == PAWN && ((to - from) & 31) == 16;
-  board.enPassantSquare = doubleStep ? (from + to) / 2 : -1;
+  board.enPassantSquare = doubleStep ? static_cast<Square>((from + to) / 2) : NO_SQUARE;
   // A capture or a pawn move can never be undone on the board: the count restarts.
   board.halfmoveClock = captured != EMPTY || pieceType(mover) == PAWN
                             ? 0
@@ -251,13 +251,13 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
 // would only repeat the previous one.
 void revertMove(Board& board, Move move, const UndoRecord& undo) {
   if (moveKind(move) == MOVE_NORMAL) {
-    const int side = undo.state.sideToMove;
-    const int from = moveFrom(move);
-    const int to = moveTo(move);
+    const Colour side = undo.state.sideToMove;
+    const Square from = moveFrom(move);
+    const Square to = moveTo(move);
     const Bitboard fromBit = squareBit(from);
     const Bitboard toBit = squareBit(to);
-    const int mover = board.mailbox[to];
-    const int captured = undo.capturedPiece;
+    const Piece mover = board.mailbox[to];
+    const Piece captured = undo.capturedPiece;
     // The mover's bits flip before the captured piece's are set again: a
     // pawn that took a pawn touches the pawn bitboard twice.
     board.colourBitboards[side] ^= fromBit | toBit;
@@ -280,8 +280,8 @@ bool boardIsConsistent(const Board& board) {
   std::uint64_t pawnHash = 0;
   int opening = 0;
   int endgame = 0;
-  for (int s = 0; s < 64; s++) {
-    const int piece = board.mailbox[s];
+  for (Square s = A1; s <= H8; ++s) {
+    const Piece piece = board.mailbox[s];
     if (piece == EMPTY) continue;
     if (piece < 0 || piece > 21 || pieceColour(piece) > 1 || pieceType(piece) > KING) return false;
     colours[pieceColour(piece)] |= squareBit(s);

@@ -13,7 +13,7 @@ struct UndoRecord {
   explicit UndoRecord(const Board& board) : state(board) {}
 
   BoardState state;
-  int capturedPiece = EMPTY;  // by the latest move: EMPTY for none; left as it was by a castle
+  Piece capturedPiece = EMPTY;  // by the latest move: EMPTY for none; left as it was by a castle
 };
 
 // undo is the record of this very position (debug builds assert it); the

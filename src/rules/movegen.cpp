@@ -12,9 +12,9 @@ namespace {
 // refuses more), cannot fill it.
 constexpr int PIECE_ROOM = 28;
 
-inline void addTargets(Move* moves, int& count, int from, Bitboard targets) {
+inline void addTargets(Move* moves, int& count, Square from, Bitboard targets) {
   while (targets) {
-    const int to = getLsbIndex(targets);
+    const Square to = getLsbIndex(targets);
     moves[count++] = makeMove(from, to);
     targets &= targets - 1;
   }
@@ -23,7 +23,7 @@ inline void addTargets(Move* moves, int& count, int from, Bitboard targets) {
 // Pawn moves whose from square lies a fixed distance behind the target.
 inline void addPawnMoves(Move* moves, int& count, Bitboard targets, int offset) {
   while (targets) {
-    const int to = getLsbIndex(targets);
+    const Square to = getLsbIndex(targets);
     moves[count++] = makeMove(to - offset, to);
     targets &= targets - 1;
   }
@@ -31,8 +31,8 @@ inline void addPawnMoves(Move* moves, int& count, Bitboard targets, int offset) 
 
 inline void addPromotions(Move* moves, int& count, Bitboard targets, int offset) {
   while (targets) {
-    const int to = getLsbIndex(targets);
-    const int from = to - offset;
+    const Square to = getLsbIndex(targets);
+    const Square from = to - offset;
     moves[count++] = makeMove(from, to, MOVE_PROMOTION, PROMO_QUEEN);
     moves[count++] = makeMove(from, to, MOVE_PROMOTION, PROMO_ROOK);
     moves[count++] = makeMove(from, to, MOVE_PROMOTION, PROMO_BISHOP);
@@ -42,7 +42,7 @@ inline void addPromotions(Move* moves, int& count, Bitboard targets, int offset)
 }
 
 inline void addEnPassant(const Board& board, Move* moves, int& count) {
-  const int e = board.enPassantSquare;
+  const Square e = static_cast<Square>(board.enPassantSquare);
   if (board.sideToMove == WHITE) {
     if (e > 39) {
       if (e != 47 && board.mailbox[e - 7] == makePiece(PAWN, WHITE))
@@ -65,28 +65,28 @@ inline void addPieceMoves(const Board& board, Move* moves, int& count, Bitboard 
   const auto& types = board.typeBitboards;
   for (Bitboard b = types[KNIGHT] & friendly; b; b &= b - 1) {
     if (count > MAX_MOVES - PIECE_ROOM) return;
-    const int s = getLsbIndex(b);
+    const Square s = getLsbIndex(b);
     addTargets(moves, count, s, KnightMap[s] & targetMask);
   }
   for (Bitboard b = (types[BISHOP] | types[QUEEN]) & friendly; b; b &= b - 1) {
     if (count > MAX_MOVES - PIECE_ROOM) return;
-    const int s = getLsbIndex(b);
+    const Square s = getLsbIndex(b);
     addTargets(moves, count, s, getBishopAttacks(s, occupied) & targetMask);
   }
   for (Bitboard b = (types[ROOK] | types[QUEEN]) & friendly; b; b &= b - 1) {
     if (count > MAX_MOVES - PIECE_ROOM) return;
-    const int s = getLsbIndex(b);
+    const Square s = getLsbIndex(b);
     addTargets(moves, count, s, getRookAttacks(s, occupied) & targetMask);
   }
   for (Bitboard b = types[KING] & friendly; b; b &= b - 1) {
     if (count > MAX_MOVES - PIECE_ROOM) return;
-    const int s = getLsbIndex(b);
+    const Square s = getLsbIndex(b);
     addTargets(moves, count, s, KingMap[s] & targetMask);
   }
 }
 
 // Whether the other side attacks any of squares.
-inline bool anyAttacked(const Board& board, int colour, Bitboard squares) {
+inline bool anyAttacked(const Board& board, Colour colour, Bitboard squares) {
   for (; squares; squares &= squares - 1)
     if (squareIsAttacked(board, colour, getLsbIndex(squares))) return true;
   return false;
@@ -94,7 +94,7 @@ inline bool anyAttacked(const Board& board, int colour, Bitboard squares) {
 
 template <bool Quiets>
 void generate(const Board& board, Move* moves, int& count) {
-  const int us = board.sideToMove;
+  const Colour us = board.sideToMove;
   const Bitboard friendly = board.colourBitboards[us];
   const Bitboard enemy = board.colourBitboards[!us];
   const Bitboard occupied = friendly | enemy;
@@ -156,7 +156,7 @@ void genAllMoves(const Board& board, Move* moves, int& count) { generate<true>(b
 
 void genAllNonQuiet(const Board& board, Move* moves, int& count) { generate<false>(board, moves, count); }
 
-bool squareIsAttacked(const Board& board, int colour, int square) {
+bool squareIsAttacked(const Board& board, Colour colour, Square square) {
   const Bitboard attackers = board.colourBitboards[!colour];
   const Bitboard occupied = attackers | board.colourBitboards[colour];
   const auto& types = board.typeBitboards;
@@ -177,7 +177,7 @@ bool squareIsAttacked(const Board& board, int colour, int square) {
   return false;
 }
 
-bool inCheck(const Board& board, int colour) {
+bool inCheck(const Board& board, Colour colour) {
   const Bitboard king = board.typeBitboards[KING] & board.colourBitboards[colour];
   return squareIsAttacked(board, colour, getLsbIndex(king));
 }

@@ -10,8 +10,8 @@ void genAllMoves(const Board& board, Move* moves, int& count);
 void genAllNonQuiet(const Board& board, Move* moves, int& count);
 
 // colour names the defender: is square attacked by the other side?
-[[nodiscard]] bool squareIsAttacked(const Board& board, int colour, int square);
-[[nodiscard]] bool inCheck(const Board& board, int colour);
+[[nodiscard]] bool squareIsAttacked(const Board& board, Colour colour, Square square);
+[[nodiscard]] bool inCheck(const Board& board, Colour colour);
 
 // Whether move (generated for board) leaves the mover's king unattacked; the
 // board is left as it was. The one legal-move test outside the search's and
@@ -27,7 +27,7 @@ void genLegalMoves(Board& board, Move* moves, int& count);
 // enemy slider: the squares a move of side must start from to be able to
 // leave the king attacked, when it is not in check now. En passant also
 // empties the captured pawn's square, so it is always tested.
-[[nodiscard]] inline Bitboard pinnedAndKing(const Board& board, int side, int square) {
+[[nodiscard]] inline Bitboard pinnedAndKing(const Board& board, Colour side, Square square) {
   const auto& types = board.typeBitboards;
   const Bitboard enemy = board.colourBitboards[!side];
   const Bitboard occupied = enemy | board.colourBitboards[side];
@@ -43,10 +43,10 @@ void genLegalMoves(Board& board, Move* moves, int& count);
 }
 
 // As pinnedAndKing, or every square when side's king is in check or missing.
-[[nodiscard]] inline Bitboard exposingSquares(const Board& board, int side) {
+[[nodiscard]] inline Bitboard exposingSquares(const Board& board, Colour side) {
   const Bitboard king = board.typeBitboards[KING] & board.colourBitboards[side];
   if (!king) return ~Bitboard{0};
-  const int square = getLsbIndex(king);
+  const Square square = getLsbIndex(king);
   if (squareIsAttacked(board, side, square)) return ~Bitboard{0};
   return pinnedAndKing(board, side, square);
 }

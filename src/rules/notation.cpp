@@ -3,10 +3,10 @@
 #include <cstdio>
 
 void moveToString(char* out, Move move, const Board& board) {
-  int to = moveTo(move);
+  Square to = moveTo(move);
   if (moveKind(move) == MOVE_CASTLE && board.chess960) {
     const bool queenside = (to & 4) == 0;
-    to = board.castlingPaths[castlingIndex(rankOf(to) == 7, queenside)].rookFrom;
+    to = board.castlingPaths[castlingIndex(rankOf(to) == 7 ? BLACK : WHITE, queenside)].rookFrom;
   }
   out[0] = static_cast<char>('a' + fileOf(moveFrom(move)));
   out[1] = static_cast<char>('1' + rankOf(moveFrom(move)));

@@ -135,7 +135,7 @@ struct ScoreTables {
 // negated. The EMPTY row and the unused codes stay zero.
 constexpr ScoreTables buildTables() {
   ScoreTables tables;
-  for (int type = PAWN; type <= KING; type++) {
+  for (PieceType type = PAWN; type <= KING; ++type) {
     const int value = PieceValues[type];
     auto& whiteOpening = tables.opening[makePiece(type, WHITE)];
     auto& whiteEndgame = tables.endgame[makePiece(type, WHITE)];

@@ -7,31 +7,33 @@
 #include <array>
 #include <cstdint>
 
-using Colour = int;     // WHITE or BLACK; the other side is !colour
-using PieceType = int;  // PAWN .. KING
-using Piece = int;      // makePiece(type, colour), or EMPTY
-using Square = int;     // 0 .. 63: a1 = 0, h1 = 7, a8 = 56, h8 = 63
 using Move = std::uint16_t;
 
-inline constexpr Colour WHITE = 0;
-inline constexpr Colour BLACK = 1;
+// Enumerations, so that an int, or one of them where another belongs, does not
+// pass as one without a cast; they read as ints where an index or arithmetic
+// needs one. Squares and pieces are as wide as the ints they were, so that the
+// hot paths compile as before; a colour is a byte, as the board stores it.
 
-inline constexpr PieceType PAWN = 0;
-inline constexpr PieceType KNIGHT = 1;
-inline constexpr PieceType BISHOP = 2;
-inline constexpr PieceType ROOK = 3;
-inline constexpr PieceType QUEEN = 4;
-inline constexpr PieceType KING = 5;
+enum Colour : std::uint8_t { WHITE, BLACK };
+// The other side. (The slot past BLACK is the sink EMPTY's colour indexes.)
+[[nodiscard]] constexpr Colour operator!(Colour colour) { return static_cast<Colour>(colour ^ 1); }
 
-// Its type (6) and colour (2) index the sink slots of the board's bitboards.
-inline constexpr Piece EMPTY = 26;
+enum PieceType : std::int32_t { PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING };
+constexpr PieceType& operator++(PieceType& type) { return type = static_cast<PieceType>(type + 1); }
 
-[[nodiscard]] constexpr Piece makePiece(PieceType type, Colour colour) { return type * 4 + colour; }
-[[nodiscard]] constexpr PieceType pieceType(Piece code) { return code >> 2; }
-[[nodiscard]] constexpr Colour pieceColour(Piece code) { return code & 3; }
+// A piece code: makePiece(type, colour), or EMPTY. Its type (6) and colour
+// (2) index the sink slots of the board's bitboards.
+enum Piece : std::int32_t { EMPTY = 26 };
 
+[[nodiscard]] constexpr Piece makePiece(PieceType type, Colour colour) {
+  return static_cast<Piece>(type * 4 + colour);
+}
+[[nodiscard]] constexpr PieceType pieceType(Piece code) { return static_cast<PieceType>(code >> 2); }
+[[nodiscard]] constexpr Colour pieceColour(Piece code) { return static_cast<Colour>(code & 3); }
+
+// 0 .. 63: a1 = 0, h1 = 7, a8 = 56, h8 = 63; NO_SQUARE for none.
 // clang-format off
-enum : Square {
+enum Square : std::int32_t {
   A1, B1, C1, D1, E1, F1, G1, H1,
   A2, B2, C2, D2, E2, F2, G2, H2,
   A3, B3, C3, D3, E3, F3, G3, H3,
@@ -40,11 +42,24 @@ enum : Square {
   A6, B6, C6, D6, E6, F6, G6, H6,
   A7, B7, C7, D7, E7, F7, G7, H7,
   A8, B8, C8, D8, E8, F8, G8, H8,
+  NO_SQUARE = -1,
 };
 // clang-format on
 
+// A square a number of squares on; the distance between two squares.
+[[nodiscard]] constexpr Square operator+(Square square, int step) {
+  return static_cast<Square>(int{square} + step);
+}
+[[nodiscard]] constexpr Square operator-(Square square, int step) {
+  return static_cast<Square>(int{square} - step);
+}
+[[nodiscard]] constexpr int operator-(Square to, Square from) { return int{to} - int{from}; }
+[[nodiscard]] constexpr int operator+(Square a, Square b) { return int{a} + int{b}; }
+constexpr Square& operator++(Square& square) { return square = square + 1; }
+
 [[nodiscard]] constexpr int fileOf(Square square) { return square & 7; }
 [[nodiscard]] constexpr int rankOf(Square square) { return square >> 3; }
+[[nodiscard]] constexpr Square makeSquare(int file, int rank) { return static_cast<Square>(rank * 8 + file); }
 
 // Castling rights, one bit each.
 inline constexpr int WHITE_KINGSIDE = 1;
@@ -73,11 +88,13 @@ inline constexpr int PROMO_QUEEN = 3;
 // The promotion letters in the field's order.
 inline constexpr const char* PROMOTION_LETTERS = "nbrq";
 
-[[nodiscard]] constexpr Square moveFrom(Move move) { return move & 63; }
-[[nodiscard]] constexpr Square moveTo(Move move) { return (move >> 6) & 63; }
+[[nodiscard]] constexpr Square moveFrom(Move move) { return static_cast<Square>(move & 63); }
+[[nodiscard]] constexpr Square moveTo(Move move) { return static_cast<Square>((move >> 6) & 63); }
 [[nodiscard]] constexpr int moveKind(Move move) { return move & MOVE_KIND_MASK; }
 [[nodiscard]] constexpr int movePromotion(Move move) { return move >> 14; }
-[[nodiscard]] constexpr PieceType promotionType(Move move) { return movePromotion(move) + 1; }
+[[nodiscard]] constexpr PieceType promotionType(Move move) {
+  return static_cast<PieceType>(movePromotion(move) + 1);
+}
 [[nodiscard]] constexpr Move makeMove(Square from, Square to, int kind = MOVE_NORMAL, int promotion = 0) {
   return static_cast<Move>(from | (to << 6) | kind | (promotion << 14));
 }

@@ -25,7 +25,7 @@ struct KeyGenerator {
 constexpr KeyTable buildKeys() {
   KeyGenerator generator;
   KeyTable keys{};
-  for (int type = PAWN; type <= KING; type++) {
+  for (PieceType type = PAWN; type <= KING; ++type) {
     for (int square = 0; square < 64; square++) {
       keys[makePiece(type, WHITE)][square] = generator.key();
       keys[makePiece(type, BLACK)][square] = generator.key();

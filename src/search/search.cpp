@@ -125,8 +125,8 @@ int quiescenceSearch(SearchThread& thread, Board& board, int alpha, int beta, Se
   if (eval > alpha) alpha = eval;
   if (alpha >= beta) return eval;
 
-  const int side = board.sideToMove;
-  const int other = !side;
+  const Colour side = board.sideToMove;
+  const Colour other = !side;
   const bool otherHasQueen = (board.typeBitboards[QUEEN] & board.colourBitboards[other]) != 0;
   const int margin = eval + (otherHasQueen ? 1055 : 1055 - 515);
   const Bitboard pawns = board.typeBitboards[PAWN];
@@ -177,7 +177,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   }
   if (isRepetition(board)) return DRAW_SCORE;
 
-  const int side = board.sideToMove;
+  const Colour side = board.sideToMove;
   // Fifty moves without a capture or a pawn move: a draw, unless the move
   // that got here mated.
   if (board.halfmoveClock >= FIFTY_MOVE_PLIES) {

@@ -88,9 +88,10 @@ struct FathomPosition {
 }
 
 [[nodiscard]] bool sameMove(Move move, TbMove tableMove) {
-  constexpr std::array<PieceType, 5> PROMOTED = {0, QUEEN, ROOK, BISHOP, KNIGHT};
+  // A pawn stands for no promotion.
+  constexpr std::array<PieceType, 5> PROMOTED = {PAWN, QUEEN, ROOK, BISHOP, KNIGHT};
   const unsigned promotes = TB_MOVE_PROMOTES(tableMove);
-  const PieceType promoted = moveKind(move) == MOVE_PROMOTION ? promotionType(move) : 0;
+  const PieceType promoted = moveKind(move) == MOVE_PROMOTION ? promotionType(move) : PAWN;
   return moveFrom(move) == static_cast<Square>(TB_MOVE_FROM(tableMove)) &&
          moveTo(move) == static_cast<Square>(TB_MOVE_TO(tableMove)) && promotes < PROMOTED.size() &&
          PROMOTED[promotes] == promoted;
