@@ -70,8 +70,8 @@ if(VARNOCK_USE_WASM_PGO)
     VERBATIM)
   add_custom_target(varnock_wasm_profile DEPENDS ${VARNOCK_WASM_PROFILE})
   add_dependencies(varnock_core varnock_wasm_profile)
-  set_source_files_properties(${VARNOCK_SOURCES} src/main.cpp src/web.cpp PROPERTIES OBJECT_DEPENDS
-                              ${VARNOCK_WASM_PROFILE})
+  set_source_files_properties(${VARNOCK_SOURCES} src/main.cpp src/protocol/web.cpp
+                              PROPERTIES OBJECT_DEPENDS ${VARNOCK_WASM_PROFILE})
   # Sources the training never reaches (web.cpp) and functions that differ
   # between the builds (#if __EMSCRIPTEN__) are compiled as without a profile.
   list(APPEND VARNOCK_WASM_COMPILE_FLAGS -fprofile-instr-use=${VARNOCK_WASM_PROFILE}
