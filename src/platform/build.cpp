@@ -56,6 +56,12 @@ constexpr const char* TARGET_EXTENSIONS =
 #ifdef __AVX512F__
     " avx512f"
 #endif
+#ifdef __wasm_simd128__
+    " simd128"
+#endif
+#ifdef __wasm_bulk_memory__
+    " bulk-memory"
+#endif
     ;
 
 }  // namespace

@@ -51,8 +51,10 @@ extern const std::array<int, 65536> BitCounts;
 // room for popcount(b) + 1 ints.
 void getSetBits(Bitboard b, int* out);
 
+// WebAssembly has the instruction everywhere (i64.popcnt): the table's four
+// loads cost more, and its 256 KiB would be three fifths of the engine's file.
 [[nodiscard]] inline int popcount(Bitboard b) {
-#if defined(__POPCNT__)
+#if defined(__POPCNT__) || defined(__wasm__)
   return __builtin_popcountll(b);
 #else
   return BitCounts[b & 0xFFFF] + BitCounts[(b >> 16) & 0xFFFF] + BitCounts[(b >> 32) & 0xFFFF] +
