@@ -347,11 +347,19 @@ void publishIteration(const SearchRoot& root) {
   return true;
 }
 
+// Whether helper id searches depth: every third helper each, the others
+// every other one, half of them the odd and half the even depths, and all
+// the deepest the go line asks for. The threads spread over the depths
+// instead of all repeating one, and a helper that skipped a depth comes to
+// the next one first, for the main thread to take.
+[[nodiscard]] bool helperSearchesDepth(int id, int depth, int deepest) {
+  return id % 3 == 0 || (depth + id) % 2 == 0 || depth == deepest;
+}
+
 // A helper runs the main thread's iterations, every line of each, silently,
 // to no deeper than the go line asks: what it stores in the table speeds up
 // the main thread's lines, and an iteration it finishes first is the main
-// thread's. Odd helpers start one ply deeper, so that the threads spread
-// over two depths instead of all repeating one.
+// thread's. Odd helpers start one ply deeper.
 void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
   Board& board = request.board;
   thread.nodes = 0;
@@ -365,6 +373,7 @@ void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
   thread.leastStoredDepth = SHARED_LEAST_STORED_DEPTH;
   const int deepest = request.depthLimited && request.depthLimit >= 1 ? std::min(request.depthLimit, 31) : 31;
   for (int depth = 1 + (id & 1); depth <= deepest; depth++) {
+    if (!helperSearchesDepth(id, depth, deepest)) continue;
     thread.selDepth = 0;
     if (!searchIteration(thread, board, thread.root, depth)) break;
     publishIteration(thread.root);
