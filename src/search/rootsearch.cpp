@@ -375,6 +375,21 @@ void publishIteration(const SearchRoot& root) {
   return id % 3 == 0 || (depth + id) % 2 == 0 || depth == deepest;
 }
 
+// With several lines, a helper first searches one of the later lines of the
+// iteration, ahead of the main thread: the root moves after those of the
+// lines before it in the last iteration, in the window the main thread will
+// give that line. The main thread, coming to it after the lines before it,
+// finds their results in the table. False when the search was cut.
+[[nodiscard]] bool searchLineAhead(SearchThread& thread, Board& board, int id, int depth) {
+  SearchRoot& root = thread.root;
+  if (root.lineCount < 2 || root.depth == 0) return true;
+  const int line = 1 + (id - 1) % (root.lineCount - 1);
+  const RootMove* previous = findLine(root, line);
+  if (previous == nullptr) return true;
+  (void)aspirationWindow(thread, board, root, line, depth, previous->previousScore);
+  return !thread.stop.cut;
+}
+
 // A helper runs the main thread's iterations, every line of each, silently,
 // to no deeper than the go line asks: what it stores in the table speeds up
 // the main thread's lines, and an iteration it finishes first is the main
@@ -403,7 +418,7 @@ void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
     }
     thread.selDepth = 0;
     thread.progress.depth = depth;
-    if (searchIteration(thread, board, thread.root, depth)) {
+    if (searchLineAhead(thread, board, id, depth) && searchIteration(thread, board, thread.root, depth)) {
       publishIteration(thread.root);
       depth++;
       continue;
