@@ -20,12 +20,14 @@ TEST(Threads, LegalAnswersAndLinesWithTwoToEightThreads) {
   struct Case {
     const char* position;
     const char* move;  // the only right answer, or empty
+    int depth = 1;     // the iteration that finds it
   };
   const Case cases[] = {
       {"position startpos", ""},
       {"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", ""},
       {"position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8"},  // mate in one
-      {"position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6"},  // in two
+      {"position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6",
+       3},                                                       // in two
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "0000"},   // stalemate
       {"position startpos moves f2f3 e7e5 g2g4 d8h4", "0000"},   // checkmate
       {"position fen 4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1d2"},  // the one move that takes
@@ -39,7 +41,12 @@ TEST(Threads, LegalAnswersAndLinesWithTwoToEightThreads) {
         const GoReply reply = go(engine, c.position, line);
         const std::string where = std::to_string(threads) + " threads, " + c.position + ", " + line;
         ASSERT_FALSE(reply.infos.empty()) << where;
-        if (*c.move) {
+        // A timed search on a slow machine (a sanitizer build, a busy one)
+        // may answer before the iteration that finds the move: its answer
+        // is then the best it finished, and only has to be legal.
+        const bool timed = std::string(line).starts_with("go movetime");
+        const int finished = std::stoi(reply.infos.back().substr(std::string("info depth ").size()));
+        if (*c.move && (!timed || finished >= c.depth)) {
           EXPECT_EQ(reply.bestmove, c.move) << where;
         } else {
           EXPECT_TRUE(isLegalIn(c.position, reply.bestmove)) << where << ": " << reply.bestmove;

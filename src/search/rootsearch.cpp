@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cassert>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/input.h"
@@ -25,6 +27,9 @@ namespace {
 // The engine's one main search thread. Its killers carry from one search to
 // the next, so every search the protocol, bench and the tests run shares it.
 SearchThread MainThread;
+
+// The iterations go to depth 31 at most: one bit each in the helpers' record.
+constexpr int HELPER_DEPTHS = 32;
 
 // With several threads no node stores a result of depth 1: threads that
 // write the same few lines slow each other down, most in a small tree (four
@@ -288,57 +293,71 @@ void finishIteration(SearchRoot& root, int depth, int count) {
   return true;
 }
 
-// The deepest iteration a helper has finished in the running search: its
-// lines, best first. The main thread takes it when it is the depth it is
-// searching itself, so that a depth comes as soon as any thread has it; the
-// depths it prints stay 1, 2, 3, ...
-struct HelperIteration {
-  std::mutex mutex;
-  std::array<RootMove, MAX_SEARCH_LINES> lines;  // under mutex, as are the next two
-  int lineCount = 0;
-  int iterationDepth = 0;
-  std::atomic<int> depth{0};
+// The iterations the threads have finished in the running search, by
+// depth: the lines, best first, of the first thread to finish each. A thread
+// searching a depth that is here stops: the main thread takes its lines, so
+// that a depth comes as soon as any thread has it (the depths it prints stay
+// 1, 2, 3, ...), and a helper goes on from the deepest here, so that no
+// thread repeats what another has finished.
+struct FinishedLine {
+  Move move = 0;
+  int score = 0;
+  int selDepth = 0;
+  PvLine pv;
 };
-HelperIteration& DeepestHelperIteration = *new HelperIteration;
+struct HelperIterations {
+  std::mutex mutex;
+  // Under mutex: lineCount lines per depth (depth d's from d * lineCount on), and their counts.
+  std::vector<FinishedLine> lines;
+  std::array<int, HELPER_DEPTHS> found{};
+  int lineCount = 0;
+  std::atomic<std::uint32_t> finished{0};  // bit d: depth d is there
+};
+HelperIterations& FinishedIterations = *new HelperIterations;
 
-void forgetHelperIteration() {
-  HelperIteration& deepest = DeepestHelperIteration;
-  const std::lock_guard lock(deepest.mutex);
-  deepest.iterationDepth = 0;
-  deepest.depth.store(0, std::memory_order_relaxed);
+// Sized here, at the search's start, so that no helper allocates.
+void forgetHelperIterations(int lineCount) {
+  HelperIterations& iterations = FinishedIterations;
+  const std::lock_guard lock(iterations.mutex);
+  iterations.lineCount = lineCount;
+  iterations.lines.resize(static_cast<std::size_t>(HELPER_DEPTHS * lineCount));
+  iterations.finished.store(0, std::memory_order_relaxed);
 }
 
 void publishIteration(const SearchRoot& root) {
-  HelperIteration& deepest = DeepestHelperIteration;
-  if (root.depth <= deepest.depth.load(std::memory_order_relaxed)) return;
-  const std::lock_guard lock(deepest.mutex);
-  if (root.depth <= deepest.iterationDepth) return;
+  HelperIterations& iterations = FinishedIterations;
+  const std::uint32_t bit = std::uint32_t{1} << root.depth;
+  if ((iterations.finished.load(std::memory_order_relaxed) & bit) != 0) return;
+  const std::lock_guard lock(iterations.mutex);
+  if ((iterations.finished.load(std::memory_order_relaxed) & bit) != 0) return;
+  FinishedLine* lines = &iterations.lines[static_cast<std::size_t>(root.depth * iterations.lineCount)];
   int count = 0;
-  while (count < root.lineCount && findLine(root, count) != nullptr) {
-    deepest.lines[count] = *findLine(root, count);
+  while (count < std::min(root.lineCount, iterations.lineCount) && findLine(root, count) != nullptr) {
+    const RootMove& line = *findLine(root, count);
+    lines[count] = FinishedLine{line.move, line.previousScore, line.selDepth, line.pv};
     count++;
   }
-  deepest.lineCount = count;
-  deepest.iterationDepth = root.depth;
-  deepest.depth.store(root.depth, std::memory_order_relaxed);
+  iterations.found[static_cast<std::size_t>(root.depth)] = count;
+  iterations.finished.fetch_or(bit, std::memory_order_relaxed);
 }
 
-// The main thread takes a helper's iteration of depth as its own last
-// finished one, with the lines' root moves first in its list in their order;
-// false when the helpers' deepest is another depth by now.
+// A thread takes the finished iteration of depth as its own last finished
+// one, with the lines' root moves first in its list in their order; false
+// when no thread has finished that depth.
 [[nodiscard]] bool takeHelperIteration(SearchThread& thread, int depth) {
-  HelperIteration& deepest = DeepestHelperIteration;
-  const std::lock_guard lock(deepest.mutex);
-  if (deepest.iterationDepth != depth) return false;
+  HelperIterations& iterations = FinishedIterations;
+  const std::lock_guard lock(iterations.mutex);
+  if ((iterations.finished.load(std::memory_order_relaxed) & (std::uint32_t{1} << depth)) == 0) return false;
   SearchRoot& root = thread.root;
   for (int i = 0; i < root.moveCount; i++) root.moves[i].line = -1;
   thread.selDepth = 0;
-  for (int k = 0; k < deepest.lineCount; k++) {
-    const RootMove& taken = deepest.lines[k];
+  const FinishedLine* lines = &iterations.lines[static_cast<std::size_t>(depth * iterations.lineCount)];
+  for (int k = 0; k < iterations.found[static_cast<std::size_t>(depth)]; k++) {
+    const FinishedLine& taken = lines[k];
     bringForward(root, k, taken.move);
     RootMove& line = root.moves[k];
     line.line = k;
-    line.previousScore = taken.previousScore;
+    line.previousScore = taken.score;
     line.selDepth = taken.selDepth;
     line.pv = taken.pv;
     thread.selDepth = std::max(thread.selDepth, taken.selDepth);
@@ -347,11 +366,35 @@ void publishIteration(const SearchRoot& root) {
   return true;
 }
 
+// Whether helper id searches depth: every third helper each, the others
+// every other one, half of them the odd and half the even depths, and all
+// the deepest the go line asks for. The threads spread over the depths
+// instead of all repeating one, and a helper that skipped a depth comes to
+// the next one first, for the main thread to take.
+[[nodiscard]] bool helperSearchesDepth(int id, int depth, int deepest) {
+  return id % 3 == 0 || (depth + id) % 2 == 0 || depth == deepest;
+}
+
+// With several lines, a helper first searches one of the later lines of the
+// iteration, ahead of the main thread: the root moves after those of the
+// lines before it in the last iteration, in the window the main thread will
+// give that line. The main thread, coming to it after the lines before it,
+// finds their results in the table. False when the search was cut.
+[[nodiscard]] bool searchLineAhead(SearchThread& thread, Board& board, int id, int depth) {
+  SearchRoot& root = thread.root;
+  if (root.lineCount < 2 || root.depth == 0) return true;
+  const int line = 1 + (id - 1) % (root.lineCount - 1);
+  const RootMove* previous = findLine(root, line);
+  if (previous == nullptr) return true;
+  (void)aspirationWindow(thread, board, root, line, depth, previous->previousScore);
+  return !thread.stop.cut;
+}
+
 // A helper runs the main thread's iterations, every line of each, silently,
 // to no deeper than the go line asks: what it stores in the table speeds up
 // the main thread's lines, and an iteration it finishes first is the main
-// thread's. Odd helpers start one ply deeper, so that the threads spread
-// over two depths instead of all repeating one.
+// thread's. Odd helpers start one ply deeper; one overtaken on a depth goes
+// on from the deepest finished.
 void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
   Board& board = request.board;
   thread.nodes = 0;
@@ -363,12 +406,32 @@ void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
   thread.historyGood.fill(1);
   thread.historyTotal.fill(1);
   thread.leastStoredDepth = SHARED_LEAST_STORED_DEPTH;
-  const int deepest = request.depthLimited && request.depthLimit >= 1 ? std::min(request.depthLimit, 31) : 31;
-  for (int depth = 1 + (id & 1); depth <= deepest; depth++) {
+  const int deepest = request.depthLimited && request.depthLimit >= 1
+                          ? std::min(request.depthLimit, HELPER_DEPTHS - 1)
+                          : HELPER_DEPTHS - 1;
+  thread.helpersDone = &FinishedIterations.finished;
+  int depth = 1 + (id & 1);
+  while (depth <= deepest) {
+    if (!helperSearchesDepth(id, depth, deepest)) {
+      depth++;
+      continue;
+    }
     thread.selDepth = 0;
-    if (!searchIteration(thread, board, thread.root, depth)) break;
-    publishIteration(thread.root);
+    thread.progress.depth = depth;
+    if (searchLineAhead(thread, board, id, depth) && searchIteration(thread, board, thread.root, depth)) {
+      publishIteration(thread.root);
+      depth++;
+      continue;
+    }
+    if (!thread.stop.overtaken) break;
+    // Another thread finished this depth first: the helper goes on from the
+    // deepest iteration finished, with its lines, instead of repeating it.
+    thread.stop.cut = thread.stop.overtaken = false;
+    const int finished = std::bit_width(FinishedIterations.finished.load(std::memory_order_relaxed)) - 1;
+    if (!takeHelperIteration(thread, finished)) break;
+    depth = finished + 1;
   }
+  thread.helpersDone = nullptr;
   thread.publishedNodes.store(thread.nodes, std::memory_order_relaxed);
   thread.publishedFills.store(thread.tableFills, std::memory_order_relaxed);
   thread.publishedTbHits.store(thread.tbHits, std::memory_order_relaxed);
@@ -417,13 +480,15 @@ Move getBestMove(SearchRequest& request) {
 
   thread.historyGood.fill(1);
   thread.historyTotal.fill(1);
-  forgetHelperIteration();
   const bool helped = searchThreadCount() > 1;
-  if (helped) thread.helpersDepth = &DeepestHelperIteration.depth;
+  if (helped) {
+    forgetHelperIterations(root.lineCount);
+    thread.helpersDone = &FinishedIterations.finished;
+  }
   thread.leastStoredDepth = helped ? SHARED_LEAST_STORED_DEPTH : 1;
   startHelpers(request, root, helperSearch);
 
-  for (int depth = 1; depth <= 31; depth++) {
+  for (int depth = 1; depth < HELPER_DEPTHS; depth++) {
     // The first iteration takes microseconds and must give an answer, so
     // nothing cuts it. A later one that is cut short holds scores of
     // unsearched moves: it is dropped, and the last complete one answers.
@@ -431,14 +496,14 @@ Move getBestMove(SearchRequest& request) {
     thread.selDepth = 0;
     thread.progress.depth = depth;
     bool done = searchIteration(thread, board, root, depth);
-    // Cut for a helper's lines of this depth: they are taken, or, when the
-    // helpers have gone deeper meanwhile, the depth is searched again (and
-    // then no helper cuts it).
+    // Cut for a helper's lines of this depth: they are taken. Its own go to
+    // the record, for the helpers still on this depth.
     while (!done && thread.stop.overtaken) {
       thread.stop.cut = thread.stop.overtaken = false;
       done = takeHelperIteration(thread, depth) || searchIteration(thread, board, root, depth);
     }
     if (!done) break;
+    if (helped) publishIteration(root);
     if (!request.silent) printLines(thread, root, numbered);
     const int score = lineScore(root, 0);
     if (InputArrived.load(std::memory_order_relaxed)) hearInput(thread);
@@ -455,7 +520,7 @@ Move getBestMove(SearchRequest& request) {
   }
   armStopTest(thread, false);
   stopHelpers();
-  thread.helpersDepth = nullptr;
+  thread.helpersDone = nullptr;
   thread.leastStoredDepth = 1;
   Table.used = std::min(Table.used + thread.tableFills + helperFills(), std::uint64_t{Table.numBuckets} * 4);
   waitForStop(thread);

@@ -180,10 +180,10 @@ struct SearchThread {
   // Set on a helper thread only: the main thread raises it to end the
   // helpers' search, and reads the helper's counts as it goes.
   const std::atomic<bool>* abort = nullptr;
-  // Set on the main thread while it has helpers: the deepest iteration one of
-  // them has finished. When it is the one the main thread is searching, the
-  // main thread's stop test cuts its own short, to take the helper's lines.
-  const std::atomic<int>* helpersDepth = nullptr;
+  // Set while a search has helpers: the iterations its threads have
+  // finished, bit d for depth d. When the one a thread is searching is among
+  // them, its stop test cuts its own short, to take the finished lines.
+  const std::atomic<std::uint32_t>* helpersDone = nullptr;
   std::atomic<std::int64_t> publishedNodes{0};
   std::atomic<std::uint64_t> publishedFills{0};
   std::atomic<std::int64_t> publishedTbHits{0};

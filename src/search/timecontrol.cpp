@@ -20,7 +20,7 @@ void refreshWatching(SearchThread& thread) {
   StopState& stop = thread.stop;
   stop.watching =
       stop.armed && (stop.stopRequested || request.nodeLimit != 0 || (request.timed && !request.pondering) ||
-                     thread.abort != nullptr || thread.helpersDepth != nullptr);
+                     thread.abort != nullptr || thread.helpersDone != nullptr);
 }
 
 }  // namespace

@@ -67,9 +67,10 @@ inline int UntilPagePoll = PAGE_POLL_INTERVAL;
 [[nodiscard]] bool pageAskedToStop();
 #endif
 
-// The stop test of every node: an input line, the node count and the clock,
-// and on the main thread a helper that has finished the iteration it is
-// searching; and, every so many tests, the progress line.
+// The stop test of every node: an input line, the node count and the clock
+// (on a helper, the main thread's abort flag), another thread that has
+// finished the iteration it is searching; and, every so many tests, the
+// progress line.
 [[nodiscard]] inline bool timeIsUp(SearchThread& thread) {
   StopState& stop = thread.stop;
   if (stop.cut) return true;
@@ -92,13 +93,14 @@ inline int UntilPagePoll = PAGE_POLL_INTERVAL;
     thread.publishedNodes.store(thread.nodes, std::memory_order_relaxed);
     thread.publishedFills.store(thread.tableFills, std::memory_order_relaxed);
     stop.cut = thread.abort->load(std::memory_order_relaxed);
-    return stop.cut;
+  } else {
+    const SearchRequest& request = *thread.request;
+    stop.cut = stop.stopRequested || (request.nodeLimit != 0 && thread.nodes >= request.nodeLimit) ||
+               (request.timed && !request.pondering && clockHasRunOut(thread));
   }
-  const SearchRequest& request = *thread.request;
-  stop.cut = stop.stopRequested || (request.nodeLimit != 0 && thread.nodes >= request.nodeLimit) ||
-             (request.timed && !request.pondering && clockHasRunOut(thread));
-  if (!stop.cut && thread.helpersDepth != nullptr) {
-    stop.overtaken = thread.helpersDepth->load(std::memory_order_relaxed) == thread.progress.depth;
+  if (!stop.cut && thread.helpersDone != nullptr) {
+    stop.overtaken =
+        ((thread.helpersDone->load(std::memory_order_relaxed) >> thread.progress.depth) & 1) != 0;
     stop.cut = stop.overtaken;
   }
   return stop.cut;

@@ -85,7 +85,10 @@ TranspositionEntry* getTranspositionEntry(TranspositionTable& table, std::uint64
   const auto high = static_cast<std::uint16_t>(hash >> 48);
   for (TranspositionEntry& entry : bucket.entries) {
     if (entry.hashHigh == high && entry.turn() == turn) {
-      entry.flags = static_cast<std::uint8_t>((entry.flags & 7) | (table.generation << 3));
+      // Written only when it changes: a write to a line other threads read
+      // takes it from their caches, and most hits find this search's age.
+      const auto aged = static_cast<std::uint8_t>((entry.flags & 7) | (table.generation << 3));
+      if (entry.flags != aged) entry.flags = aged;
       return &entry;
     }
   }
