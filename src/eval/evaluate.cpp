@@ -1,5 +1,7 @@
 #include "eval/evaluate.h"
 
+#include <cstdint>
+
 #include "eval/masks.h"
 #include "eval/pawntable.h"
 #include "rules/bitutils.h"
@@ -247,11 +249,6 @@ void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& kni
     const int enemy = !colour;
     Totals<Traced>& side = totals[colour];
 
-    if (board.castled[colour])
-      side.add(TERM_CASTLING, CASTLED_BONUS, CASTLED_BONUS);
-    else if (board.castlingRights & CastlingRightsOf[colour])
-      side.add(TERM_CASTLING, CASTLING_RIGHT_BONUS, CASTLING_RIGHT_BONUS);
-
     if (attackers[enemy] >= KING_SAFETY_MIN_ATTACKERS) {
       // Capped before indexing: many queens after promotions can pile up far more.
       int units = attackUnits[enemy] < MAX_ATTACK_UNITS ? attackUnits[enemy] : MAX_ATTACK_UNITS;
@@ -284,14 +281,33 @@ void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& kni
   return false;
 }
 
+// Castled, or still allowed to: the one term that is not the placement's.
 template <bool Traced>
-int evaluateBoardImpl(const Board& board, PawnTable& pawnTable, EvalTrace* trace) {
-  if constexpr (Traced) *trace = EvalTrace{};
-  if (isDrawnMaterial(board)) {
-    if constexpr (Traced) trace->drawnMaterial = true;
-    return 0;
+void evaluateCastlingImpl(int& opening, int& endgame, const Board& board, EvalTrace* trace) {
+  int bonus[2] = {0, 0};
+  for (int colour = BLACK; colour >= WHITE; colour--) {
+    Totals<Traced> side(trace, colour);
+    if (board.castled[colour])
+      side.add(TERM_CASTLING, CASTLED_BONUS, CASTLED_BONUS);
+    else if (board.castlingRights & CastlingRightsOf[colour])
+      side.add(TERM_CASTLING, CASTLING_RIGHT_BONUS, CASTLING_RIGHT_BONUS);
+    bonus[colour] = side.opening;
   }
+  opening += bonus[WHITE] - bonus[BLACK];
+  endgame += bonus[WHITE] - bonus[BLACK];
+}
 
+// The score's share that the placement decides, White's minus Black's: the
+// piece-square sums, the pawns, the pieces' terms, and the phase.
+struct PlacementScore {
+  int opening;
+  int endgame;
+  int phase;
+  int scaledPhase;
+};
+
+template <bool Traced>
+PlacementScore scorePlacement(const Board& board, PawnTable& pawnTable, EvalTrace* trace) {
   int opening = 0;
   int endgame = 0;
   if (const PawnEntry* entry = getPawnEntry(pawnTable, board.pawnHash)) {
@@ -312,13 +328,23 @@ int evaluateBoardImpl(const Board& board, PawnTable& pawnTable, EvalTrace* trace
 
   opening += board.openingScore;
   endgame += board.endgameScore;
+  const int phase = 24 - knights - bishops - 2 * rooks - 4 * queens;
+  return {opening, endgame, phase, scalePhase(phase)};
+}
+
+// The castling terms and the tempo added, the two phases blended, from the
+// side to move's point of view.
+template <bool Traced>
+int finishScore(const Board& board, PlacementScore placement, EvalTrace* trace) {
+  int opening = placement.opening;
+  int endgame = placement.endgame;
+  evaluateCastlingImpl<Traced>(opening, endgame, board, trace);
 
   const int tempoSign = board.sideToMove == WHITE ? 1 : -1;
   opening += tempoSign * TEMPO_OPENING;
   endgame += tempoSign * TEMPO_ENDGAME;
 
-  const int phase = 24 - knights - bishops - 2 * rooks - 4 * queens;
-  const int scaled = scalePhase(phase);
+  const int scaled = placement.scaledPhase;
   const int score = (opening * (256 - scaled) + endgame * scaled) / 256;
 
   if constexpr (Traced) {
@@ -335,11 +361,23 @@ int evaluateBoardImpl(const Board& board, PawnTable& pawnTable, EvalTrace* trace
     trace->bySide[TERM_PAWNS] = !trace->pawnsFromTable || !board.typeBitboards[PAWN];
     trace->opening = opening;
     trace->endgame = endgame;
-    trace->phase = phase;
+    trace->phase = placement.phase;
     trace->scaledPhase = scaled;
   }
   return board.sideToMove == WHITE ? score : -score;
 }
+
+template <bool Traced>
+int evaluateBoardImpl(const Board& board, PawnTable& pawnTable, EvalTrace* trace) {
+  if constexpr (Traced) *trace = EvalTrace{};
+  if (isDrawnMaterial(board)) {
+    if constexpr (Traced) trace->drawnMaterial = true;
+    return 0;
+  }
+  return finishScore<Traced>(board, scorePlacement<Traced>(board, pawnTable, trace), trace);
+}
+
+[[nodiscard]] constexpr bool fitsEntry(int value) { return value >= INT16_MIN && value <= INT16_MAX; }
 
 }  // namespace
 
@@ -351,6 +389,21 @@ void evaluatePawns(int& opening, int& endgame, const Board& board) {
 
 int evaluateBoard(const Board& board, PawnTable& pawnTable) {
   return evaluateBoardImpl<false>(board, pawnTable, nullptr);
+}
+
+int evaluateBoard(const Board& board, PawnTable& pawnTable, EvalCache& cache) {
+  if (isDrawnMaterial(board)) return 0;
+  EvalEntry& entry = evalCacheSlot(cache, board.positionHash);
+  if (entry.key == board.positionHash)
+    return finishScore<false>(board, {entry.opening, entry.endgame, 0, entry.scaledPhase}, nullptr);
+  const PlacementScore placement = scorePlacement<false>(board, pawnTable, nullptr);
+  // Only scores far beyond any game's (a board set up with many queens) miss the entry's range.
+  if (fitsEntry(placement.opening) && fitsEntry(placement.endgame) && fitsEntry(placement.scaledPhase)) {
+    entry = {board.positionHash, static_cast<std::int16_t>(placement.opening),
+             static_cast<std::int16_t>(placement.endgame), static_cast<std::int16_t>(placement.scaledPhase),
+             0};
+  }
+  return finishScore<false>(board, placement, nullptr);
 }
 
 int evaluateBoardTraced(const Board& board, PawnTable& pawnTable, EvalTrace& trace) {

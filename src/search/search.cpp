@@ -118,9 +118,9 @@ int canDoNull(const Board& board) {
 int quiescenceSearch(SearchThread& thread, Board& board, int alpha, int beta, SearchPly* ss) {
   const int height = ss->ply;
   thread.selDepth = std::max(thread.selDepth, height);
-  if (height >= MAX_PLY) return evaluateBoard(board, thread.pawnTable);
+  if (height >= MAX_PLY) return evaluateBoard(board, thread.pawnTable, thread.evalCache);
   thread.nodes++;
-  const int eval = evaluateBoard(board, thread.pawnTable);
+  const int eval = evaluateBoard(board, thread.pawnTable, thread.evalCache);
   int best = eval;
   if (eval > alpha) alpha = eval;
   if (alpha >= beta) return eval;
@@ -216,7 +216,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
 
   int staticEval = 0;
   if (nodeKind != NodeKind::PV) {
-    staticEval = evaluateBoard(board, thread.pawnTable);
+    staticEval = evaluateBoard(board, thread.pawnTable, thread.evalCache);
     ss->staticEval = staticEval;
     if (depth <= 3 && !checked) {
       const int v = staticEval - 115 * depth;
