@@ -138,9 +138,122 @@ void evaluatePawnsImpl(int& opening, int& endgame, const Board& board, EvalTrace
   endgame += colourEndgame[WHITE] - colourEndgame[BLACK];
 }
 
+// Every square of b's files, as a file of b holds any.
+[[nodiscard]] constexpr Bitboard fileFill(Bitboard b) {
+  b |= b >> 8;
+  b |= b >> 16;
+  b |= b >> 32;
+  return (b & 0xFF) * 0x0101010101010101ull;
+}
+
+// Squares that colour's pawns attack now or can attack later, advancing.
+[[nodiscard]] Bitboard pawnAttackSpan(Bitboard pawns, int colour) {
+  Bitboard b = pawnAttacks(pawns, colour);
+  if (colour == WHITE) {
+    b |= b << 8;
+    b |= b << 16;
+    b |= b << 32;
+  } else {
+    b |= b >> 8;
+    b |= b >> 16;
+    b |= b >> 32;
+  }
+  return b;
+}
+
+// A term worth (opening, endgame) for each square of b, as one addition.
 template <bool Traced>
-void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& knights, int& bishops,
-                        int& rooks, int& queens, EvalTrace* trace) {
+void addEach(Totals<Traced>& side, EvalTerm term, Bitboard b, int opening, int endgame) {
+  const int n = popcount(b);
+  side.add(term, n * opening, n * endgame);
+}
+
+// The terms of one colour's pieces. Each piece's attack set is computed once,
+// for its mobility and its share of the attack on the enemy king; the terms
+// that do not need it (outposts, rook files, the seventh rank) are taken for
+// all of a kind's pieces at once, without a branch per piece.
+template <bool Traced>
+void evaluateSideImpl(Totals<Traced>& side, const Board& board, int colour, Bitboard occupied,
+                      Bitboard enemyZone, Bitboard mobilityArea, Bitboard ownPawnAttacks,
+                      Bitboard enemyPawnSpan, int& attackUnits, int& attackers) {
+  const Bitboard pawns = board.typeBitboards[PAWN];
+  const Bitboard ownPieces = board.colourBitboards[colour];
+  const Bitboard ownPawns = pawns & ownPieces;
+  const Bitboard enemyPawns = pawns & ~ownPieces;
+  const Bitboard queens = board.typeBitboards[QUEEN] & ownPieces;
+  const Bitboard knights = board.typeBitboards[KNIGHT] & ownPieces;
+  const Bitboard bishops = board.typeBitboards[BISHOP] & ownPieces;
+  const Bitboard rooks = board.typeBitboards[ROOK] & ownPieces;
+  const Bitboard diagonalOccupancy = occupied & ~(bishops | queens);
+  const Bitboard straightOccupancy = occupied & ~(rooks | queens);
+
+  // An enemy pawn can never drive a piece off an outpost outside its span.
+  const Bitboard outposts = OutpostRanks[colour] & ~enemyPawnSpan;
+  if (outposts & (knights | bishops)) {
+    const Bitboard knightOutposts = knights & outposts;
+    const Bitboard bishopOutposts = bishops & outposts;
+    addEach(side, TERM_OUTPOSTS, knightOutposts & ~ownPawnAttacks, KnightOutpostValues[0][0],
+            KnightOutpostValues[1][0]);
+    addEach(side, TERM_OUTPOSTS, knightOutposts & ownPawnAttacks, KnightOutpostValues[0][1],
+            KnightOutpostValues[1][1]);
+    addEach(side, TERM_OUTPOSTS, bishopOutposts & ~ownPawnAttacks, BishopOutpostValues[0][0],
+            BishopOutpostValues[1][0]);
+    addEach(side, TERM_OUTPOSTS, bishopOutposts & ownPawnAttacks, BishopOutpostValues[0][1],
+            BishopOutpostValues[1][1]);
+  }
+
+  const auto attackKing = [&](Bitboard attacks, int unitsPerSquare) {
+    const Bitboard hit = attacks & enemyZone;
+    attackUnits += unitsPerSquare * popcount(hit);
+    attackers += hit != 0;
+  };
+
+  for (Bitboard b = knights; b; b &= b - 1) {
+    const Bitboard attacks = KnightMap[getLsbIndex(b)];
+    const int n = popcount(attacks & mobilityArea);
+    side.add(TERM_MOBILITY, KnightMobility[0][n], KnightMobility[1][n]);
+    attackKing(attacks, KNIGHT_ATTACK_UNITS);
+  }
+
+  if (bishops) {
+    if ((ownPawns & QUEEN_WING) && (ownPawns & KING_WING))
+      side.add(TERM_BISHOPS, BishopHasWings[0], BishopHasWings[1]);
+    if ((bishops & LIGHT_SQUARES) && (bishops & DARK_SQUARES))
+      side.add(TERM_BISHOPS, BishopPair[0], BishopPair[1]);
+  }
+  for (Bitboard b = bishops; b; b &= b - 1) {
+    const Bitboard attacks = getBishopAttacks(getLsbIndex(b), diagonalOccupancy);
+    const int n = popcount(attacks & mobilityArea);
+    side.add(TERM_MOBILITY, BishopMobility[0][n], BishopMobility[1][n]);
+    attackKing(attacks, BISHOP_ATTACK_UNITS);
+  }
+
+  if (rooks) {
+    const Bitboard ownPawnFiles = fileFill(ownPawns);
+    const Bitboard enemyPawnFiles = fileFill(enemyPawns);
+    addEach(side, TERM_ROOKS, rooks & ~ownPawnFiles & enemyPawnFiles, ROOK_HALF_OPEN_FILE,
+            ROOK_HALF_OPEN_FILE);
+    addEach(side, TERM_ROOKS, rooks & ~ownPawnFiles & ~enemyPawnFiles, ROOK_OPEN_FILE_OPENING,
+            ROOK_OPEN_FILE_ENDGAME);
+    addEach(side, TERM_ROOKS, rooks & RANKS[SEVENTH_RANK[colour]], ROOK_SEVENTH_OPENING,
+            ROOK_SEVENTH_ENDGAME);
+  }
+  for (Bitboard b = rooks; b; b &= b - 1) {
+    const Bitboard attacks = getRookAttacks(getLsbIndex(b), straightOccupancy);
+    const int n = popcount(attacks & mobilityArea);
+    side.add(TERM_MOBILITY, RookMobility[0][n], RookMobility[1][n]);
+    attackKing(attacks, ROOK_ATTACK_UNITS);
+  }
+
+  for (Bitboard b = queens; b; b &= b - 1) {
+    const Square s = getLsbIndex(b);
+    attackKing(getRookAttacks(s, straightOccupancy) | getBishopAttacks(s, diagonalOccupancy),
+               QUEEN_ATTACK_UNITS);
+  }
+}
+
+template <bool Traced>
+void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, EvalTrace* trace) {
   const Bitboard pawns = board.typeBitboards[PAWN];
   const Bitboard occupied = board.colourBitboards[WHITE] | board.colourBitboards[BLACK];
   const Bitboard whitePawns = pawns & board.colourBitboards[WHITE];
@@ -159,91 +272,12 @@ void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& kni
   std::array<int, 2> attackers = {0, 0};
   std::array<Totals<Traced>, 2> totals = {Totals<Traced>(trace, WHITE), Totals<Traced>(trace, BLACK)};
 
-  for (int colour = BLACK; colour >= WHITE; colour--) {
-    const int enemy = !colour;
-    const Bitboard ownPieces = board.colourBitboards[colour];
-    const Bitboard ownPawns = pawns & ownPieces;
-    const Bitboard enemyPawns = pawns & board.colourBitboards[enemy];
-    const Bitboard mobilityArea = ~(pawnAttacksOf[enemy] | blockedPawns[colour] | kings[colour]);
-    const Bitboard diagonalSliders = (board.typeBitboards[BISHOP] | board.typeBitboards[QUEEN]) & ownPieces;
-    const Bitboard straightSliders = (board.typeBitboards[ROOK] | board.typeBitboards[QUEEN]) & ownPieces;
-    const Bitboard diagonalOccupancy = occupied & ~diagonalSliders;
-    const Bitboard straightOccupancy = occupied & ~straightSliders;
-    const Bitboard enemyZone = kingZones[enemy];
-    Totals<Traced>& side = totals[colour];
-
-    const auto attackKing = [&](Bitboard attacks, int unitsPerSquare) {
-      const Bitboard hit = attacks & enemyZone;
-      if (hit) {
-        attackUnits[colour] += unitsPerSquare * popcount(hit);
-        attackers[colour]++;
-      }
-    };
-    const auto outpost = [&](Square square, const std::array<std::array<int, 2>, 2>& values) {
-      if ((OutpostRanks[colour] & squareBit(square)) && !(OutpostSquareMasks[colour][square] & enemyPawns)) {
-        const int defended = (pawnAttacksOf[colour] & squareBit(square)) ? 1 : 0;
-        side.add(TERM_OUTPOSTS, values[0][defended], values[1][defended]);
-      }
-    };
-
-    Bitboard pieces = board.typeBitboards[KNIGHT] & ownPieces;
-    while (pieces) {
-      const Square s = getLsbIndex(pieces);
-      pieces ^= squareBit(s);
-      knights++;
-      const Bitboard attacks = KnightMap[s];
-      outpost(s, KnightOutpostValues);
-      const int n = popcount(attacks & mobilityArea);
-      side.add(TERM_MOBILITY, KnightMobility[0][n], KnightMobility[1][n]);
-      attackKing(attacks, KNIGHT_ATTACK_UNITS);
-    }
-
-    pieces = board.typeBitboards[BISHOP] & ownPieces;
-    if (pieces) {
-      if ((ownPawns & QUEEN_WING) && (ownPawns & KING_WING))
-        side.add(TERM_BISHOPS, BishopHasWings[0], BishopHasWings[1]);
-      if ((pieces & LIGHT_SQUARES) && (pieces & DARK_SQUARES))
-        side.add(TERM_BISHOPS, BishopPair[0], BishopPair[1]);
-    }
-    while (pieces) {
-      const Square s = getLsbIndex(pieces);
-      pieces ^= squareBit(s);
-      bishops++;
-      const Bitboard attacks = getBishopAttacks(s, diagonalOccupancy);
-      outpost(s, BishopOutpostValues);
-      const int n = popcount(attacks & mobilityArea);
-      side.add(TERM_MOBILITY, BishopMobility[0][n], BishopMobility[1][n]);
-      attackKing(attacks, BISHOP_ATTACK_UNITS);
-    }
-
-    pieces = board.typeBitboards[ROOK] & ownPieces;
-    while (pieces) {
-      const Square s = getLsbIndex(pieces);
-      pieces ^= squareBit(s);
-      rooks++;
-      const Bitboard attacks = getRookAttacks(s, straightOccupancy);
-      const Bitboard file = FILES[s & 7];
-      if (!(file & ownPawns)) {
-        if (file & enemyPawns)
-          side.add(TERM_ROOKS, ROOK_HALF_OPEN_FILE, ROOK_HALF_OPEN_FILE);
-        else
-          side.add(TERM_ROOKS, ROOK_OPEN_FILE_OPENING, ROOK_OPEN_FILE_ENDGAME);
-      }
-      if ((s >> 3) == SEVENTH_RANK[colour]) side.add(TERM_ROOKS, ROOK_SEVENTH_OPENING, ROOK_SEVENTH_ENDGAME);
-      const int n = popcount(attacks & mobilityArea);
-      side.add(TERM_MOBILITY, RookMobility[0][n], RookMobility[1][n]);
-      attackKing(attacks, ROOK_ATTACK_UNITS);
-    }
-
-    pieces = board.typeBitboards[QUEEN] & ownPieces;
-    while (pieces) {
-      const Square s = getLsbIndex(pieces);
-      pieces ^= squareBit(s);
-      queens++;
-      const Bitboard attacks = getRookAttacks(s, straightOccupancy) | getBishopAttacks(s, diagonalOccupancy);
-      attackKing(attacks, QUEEN_ATTACK_UNITS);
-    }
-  }
+  evaluateSideImpl<Traced>(totals[BLACK], board, BLACK, occupied, kingZones[WHITE],
+                           ~(pawnAttacksOf[WHITE] | blockedPawns[BLACK] | kings[BLACK]), pawnAttacksOf[BLACK],
+                           pawnAttackSpan(whitePawns, WHITE), attackUnits[BLACK], attackers[BLACK]);
+  evaluateSideImpl<Traced>(totals[WHITE], board, WHITE, occupied, kingZones[BLACK],
+                           ~(pawnAttacksOf[BLACK] | blockedPawns[WHITE] | kings[WHITE]), pawnAttacksOf[WHITE],
+                           pawnAttackSpan(blackPawns, BLACK), attackUnits[WHITE], attackers[WHITE]);
 
   for (int colour = BLACK; colour >= WHITE; colour--) {
     const int enemy = !colour;
@@ -320,15 +354,13 @@ PlacementScore scorePlacement(const Board& board, PawnTable& pawnTable, EvalTrac
   }
   if constexpr (Traced) trace->total[TERM_PAWNS] = {opening, endgame};
 
-  int knights = 0;
-  int bishops = 0;
-  int rooks = 0;
-  int queens = 0;
-  evaluatePiecesImpl<Traced>(opening, endgame, board, knights, bishops, rooks, queens, trace);
+  evaluatePiecesImpl<Traced>(opening, endgame, board, trace);
 
   opening += board.openingScore;
   endgame += board.endgameScore;
-  const int phase = 24 - knights - bishops - 2 * rooks - 4 * queens;
+  const auto& types = board.typeBitboards;
+  const int phase =
+      24 - popcount(types[KNIGHT] | types[BISHOP]) - 2 * popcount(types[ROOK]) - 4 * popcount(types[QUEEN]);
   return {opening, endgame, phase, scalePhase(phase)};
 }
 
