@@ -7,8 +7,25 @@ namespace {
 constexpr int TABLE_MOVE_BONUS = 16384;
 constexpr int KILLER_BONUS = 256;
 constexpr int HISTORY_LIMIT = 16383;
+constexpr int HISTORY_SCALE = 512;
+
+[[nodiscard]] int historyScoreOf(const SearchThread& thread, Move m) {
+  return thread.historyGood[m] * HISTORY_SCALE / thread.historyTotal[m];
+}
 
 }  // namespace
+
+void clearHistory(SearchThread& thread) {
+  thread.historyGood.fill(1);
+  thread.historyTotal.fill(1);
+  thread.historyScore.fill(HISTORY_SCALE);
+}
+
+void setHistory(SearchThread& thread, Move move, int good, int total) {
+  thread.historyGood[move] = good;
+  thread.historyTotal[move] = total;
+  thread.historyScore[move] = historyScoreOf(thread, move);
+}
 
 void clearKillers(SearchThread& thread) {
   for (SearchPly& ply : thread.stack) ply.killers = {0, 0};
@@ -26,7 +43,8 @@ void updateHistory(SearchThread& thread, int best, int beta, Move bestMove, cons
                    int searched) {
   auto& HistoryGood = thread.historyGood;
   auto& HistoryTotal = thread.historyTotal;
-  if (best >= beta && bestMove != 0) HistoryGood[bestMove]++;
+  const bool good = best >= beta && bestMove != 0;
+  if (good) HistoryGood[bestMove]++;
   for (int i = 0; i < searched; i++) {
     const Move m = searchedMoves[i];
     const int total = HistoryTotal[m];
@@ -36,7 +54,11 @@ void updateHistory(SearchThread& thread, int best, int beta, Move bestMove, cons
     } else {
       HistoryTotal[m] = total + 1;
     }
+    thread.historyScore[m] = historyScoreOf(thread, m);
   }
+  // The best move is one of the searched, so its score is new already; this
+  // only keeps the scores true for a caller that names another.
+  if (good) thread.historyScore[bestMove] = historyScoreOf(thread, bestMove);
 }
 
 void evaluateMoves(const SearchThread& thread, const SearchPly& ss, const Board& board, int* values,
@@ -57,7 +79,7 @@ void evaluateMoves(const SearchThread& thread, const SearchPly& ss, const Board&
     // The mover's type picks the table row directly, not its piece code.
     const auto& row = PSQTopening[pieceType(board.mailbox[from])];
     score += row[to] - row[from];
-    score += thread.historyGood[m] * 512 / thread.historyTotal[m];
+    score += thread.historyScore[m];
     values[i] = score;
   }
 }

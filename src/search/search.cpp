@@ -106,6 +106,12 @@ static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
   return false;
 }
 
+// historyGood * 100 / historyTotal <= 79, without the division: the quotient
+// truncated is below 80 exactly when good * 100 < total * 80 (total is never 0).
+[[nodiscard]] inline bool historyBelowFourFifths(const SearchThread& thread, Move m) {
+  return thread.historyGood[m] * 5 < thread.historyTotal[m] * 4;
+}
+
 }  // namespace
 
 int canDoNull(const Board& board) {
@@ -280,7 +286,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
 
     int newDepth = depth - 1;
     if (searched > 4 && depth > 2 && reductionsAllowed && normal && undo.capturedPiece == EMPTY &&
-        thread.historyGood[m] * 100 / thread.historyTotal[m] <= 79 && !inCheck(board, board.sideToMove)) {
+        historyBelowFourFifths(thread, m) && !inCheck(board, board.sideToMove)) {
       newDepth = searched <= 11 ? depth - 2 : depth - 3;
     }
 
