@@ -221,10 +221,12 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   if (!extendedAtHorizon) checked = inCheck(board, side);
 
   int staticEval = 0;
-  if (nodeKind != NodeKind::PV) {
+  // Only the pruning reads the static evaluation, and none of it is done in
+  // check: a node in check never evaluates.
+  if (nodeKind != NodeKind::PV && !checked) {
     staticEval = evaluateBoard(board, thread.pawnTable, thread.evalCache);
     ss->staticEval = staticEval;
-    if (depth <= 3 && !checked) {
+    if (depth <= 3) {
       const int v = staticEval - 115 * depth;
       if (v > beta) return v;
     }
