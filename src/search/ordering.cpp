@@ -1,5 +1,7 @@
 #include "search/ordering.h"
 
+#include <array>
+
 #include "rules/psqt.h"
 
 namespace {
@@ -8,6 +10,17 @@ constexpr int TABLE_MOVE_BONUS = 16384;
 constexpr int KILLER_BONUS = 256;
 constexpr int HISTORY_LIMIT = 16383;
 constexpr int HISTORY_SCALE = 512;
+
+// By piece code on the target square: five times the victim's value (0 for EMPTY).
+constexpr std::array<int, 32> VICTIM_SCORES = [] {
+  std::array<int, 32> scores{};
+  for (int piece = 0; piece < 32; piece++)
+    scores[piece] = 5 * PieceValues[pieceType(static_cast<Piece>(piece))];
+  return scores;
+}();
+// By move kind (bits 12-13): castles and en passant take a flat bonus.
+constexpr std::array<int, 4> KIND_SCORES = {0, 256, 200, 0};
+static_assert(MOVE_CASTLE >> 12 == 1 && MOVE_ENPASSANT >> 12 == 2);
 
 [[nodiscard]] int historyScoreOf(const SearchThread& thread, Move m) {
   return thread.historyGood[m] * HISTORY_SCALE / thread.historyTotal[m];
@@ -72,10 +85,8 @@ void evaluateMoves(const SearchThread& thread, const SearchPly& ss, const Board&
     if (m == tableMove) score += TABLE_MOVE_BONUS;
     if (m == killers[0]) score += KILLER_BONUS;
     if (m == killers[1]) score += KILLER_BONUS;
-    score += 5 * PieceValues[pieceType(board.mailbox[to])];
-    const int kind = moveKind(m);
-    if (kind == MOVE_CASTLE) score += 256;
-    if (kind == MOVE_ENPASSANT) score += 200;
+    score += VICTIM_SCORES[board.mailbox[to]];
+    score += KIND_SCORES[moveKind(m) >> 12];
     // The mover's type picks the table row directly, not its piece code.
     const auto& row = PSQTopening[pieceType(board.mailbox[from])];
     score += row[to] - row[from];
