@@ -166,6 +166,7 @@ inline testing::AssertionResult sameBoard(const Board& a, const Board& b) {
       return differ("castlingPaths") << " [" << index << "]";
   }
   if (a.castleMask != b.castleMask) return differ("castleMask");
+  if (a.castlingSquares != b.castlingSquares) return differ("castlingSquares");
   if (a.chess960 != b.chess960) return differ("chess960");
   return testing::AssertionSuccess();
 }

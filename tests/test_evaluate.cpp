@@ -342,6 +342,47 @@ TEST_F(Evaluation, ColourMirrorScoresTheSame) {
   EXPECT_GT(positions, 2000);
 }
 
+// The cache keeps only what the placement decides: every use must give the
+// score computed afresh, for either side to move, any rights and castled
+// flags, on a hit as on a miss.
+TEST_F(Evaluation, CachedScoreIsTheComputedOne) {
+  const char* starts[] = {START_FEN,        KIWIPETE,         CASTLING_CORNERS,
+                          PERFT_POSITION_3, PERFT_POSITION_4, "8/PPP4k/8/8/8/8/4Kppp/8 w - - 0 1"};
+  std::mt19937 random(20250301);
+  auto cache = std::make_unique<EvalCache>();
+  int hits = 0;
+  for (const char* start : starts) {
+    for (int game = 0; game < 6; game++) {
+      initializeBoard(board, start);
+      for (int ply = 0; ply < 100; ply++) {
+        const EvalEntry& slot = evalCacheSlot(*cache, board.positionHash);
+        hits += slot.key == board.positionHash;
+        ASSERT_EQ(evaluateBoard(board, table, *cache), evaluateBoard(board, table)) << boardToFen(board);
+        // The same placement, so the same entry, with the other side to move
+        // and with other castling terms.
+        const BoardState state = board;
+        const std::array<int, 2> castled = board.castled;
+        board.sideToMove = !board.sideToMove;
+        ASSERT_EQ(evaluateBoard(board, table, *cache), evaluateBoard(board, table)) << boardToFen(board);
+        board.castled = {!castled[WHITE], castled[BLACK]};
+        board.castlingRights = static_cast<std::uint8_t>(random() % 16);
+        ASSERT_EQ(evaluateBoard(board, table, *cache), evaluateBoard(board, table)) << boardToFen(board);
+        static_cast<BoardState&>(board) = state;
+        board.castled = castled;
+
+        Move legal[MAX_MOVES];
+        int legalCount = 0;
+        genLegalMoves(board, legal, legalCount);
+        if (legalCount == 0) break;
+        UndoRecord undo(board);
+        applyMove(board, legal[random() % legalCount], undo);
+      }
+    }
+  }
+  // Games from one start meet its first positions again.
+  EXPECT_GT(hits, 0);
+}
+
 // --- the eval command, end to end ---
 
 // The eval entry of the built program; arguments go through the shell, so

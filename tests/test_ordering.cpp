@@ -26,8 +26,7 @@ struct Ordering : ::testing::Test {
 
   void SetUp() override {
     clearKillers(Thread);
-    Thread.historyGood.fill(1);
-    Thread.historyTotal.fill(1);
+    clearHistory(Thread);
   }
   void TearDown() override { clearKillers(Thread); }
   void score(const char* fen, int height = 0, Move tableMove = 0) {
@@ -97,8 +96,7 @@ TEST_F(Ordering, TableMoveKillersAndHistory) {
   const int baseE4 = valueOf("e2e4"), baseD4 = valueOf("d2d4"), baseNf3 = valueOf("g1f3");
 
   Thread.stack[7].killers = {d4, nf3};
-  Thread.historyGood[e4] = 3;
-  Thread.historyTotal[e4] = 7;
+  setHistory(Thread, e4, 3, 7);
   score(START_FEN, 7, e4);
   EXPECT_EQ(valueOf("e2e4"), baseE4 - 512 + 3 * 512 / 7 + 16384);
   EXPECT_EQ(valueOf("d2d4"), baseD4 + 256);
@@ -143,29 +141,38 @@ TEST(MoveOrdering, KillerUpdateShiftsOnlyNewMoves) {
 }
 
 TEST(MoveOrdering, HistoryCountsAndHalvesAtTheLimit) {
-  Thread.historyGood.fill(1);
-  Thread.historyTotal.fill(1);
-  const Move searched[] = {300, 301, 302};
-  Thread.historyTotal[301] = 16383;
-  Thread.historyGood[301] = 5;
-  Thread.historyTotal[302] = 16383;
-  Thread.historyGood[302] = 4;
-  Thread.historyTotal[300] = 16382;
+  clearHistory(Thread);
+  const Move searched[] = {300, 301, 302, 303};
+  setHistory(Thread, 303, 3, 7);
+  setHistory(Thread, 301, 5, 16383);
+  setHistory(Thread, 302, 4, 16383);
+  setHistory(Thread, 300, 1, 16382);
+  // The score the ordering reads follows the counts through every update.
+  const auto expectScores = [](const char* when) {
+    for (const Move m : {0, 300, 301, 302, 303})
+      EXPECT_EQ(Thread.historyScore[m], Thread.historyGood[m] * 512 / Thread.historyTotal[m])
+          << when << " " << m;
+  };
+  expectScores("set");
 
-  updateHistory(Thread, 50, 40, 300, searched, 3);  // cut off: 300 counted good
+  updateHistory(Thread, 50, 40, 300, searched, 4);  // cut off: 300 counted good
   EXPECT_EQ(Thread.historyGood[300], 2);
   EXPECT_EQ(Thread.historyTotal[300], 16383);
   EXPECT_EQ(Thread.historyTotal[301], 8192);
   EXPECT_EQ(Thread.historyGood[301], 3);
   EXPECT_EQ(Thread.historyTotal[302], 8192);
   EXPECT_EQ(Thread.historyGood[302], 2);
+  EXPECT_EQ(Thread.historyTotal[303], 8);
+  EXPECT_EQ(Thread.historyScore[303], 3 * 512 / 8);
+  expectScores("cut-off");
 
   updateHistory(Thread, 39, 40, 300, searched, 1);  // no cut-off: only the count
   EXPECT_EQ(Thread.historyGood[300], 1);            // halved from 2 at 16383 + 1
   EXPECT_EQ(Thread.historyTotal[300], 8192);
+  expectScores("halved");
   updateHistory(Thread, 45, 40, 0, searched + 1, 1);  // a cut-off without a move counts nothing good
   EXPECT_EQ(Thread.historyGood[0], 1);
   EXPECT_EQ(Thread.historyTotal[301], 8193);
-  Thread.historyGood.fill(1);
-  Thread.historyTotal.fill(1);
+  expectScores("no move");
+  clearHistory(Thread);
 }

@@ -78,8 +78,7 @@ void resetSearchState() {
   }
   clearTranspositionTable(Table);
   clearKillers(Thread);
-  Thread.historyGood.fill(1);
-  Thread.historyTotal.fill(1);
+  clearHistory(Thread);
   Thread.nodes = 0;
   Thread.tableFills = 0;
 }

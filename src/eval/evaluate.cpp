@@ -1,5 +1,7 @@
 #include "eval/evaluate.h"
 
+#include <cstdint>
+
 #include "eval/masks.h"
 #include "eval/pawntable.h"
 #include "rules/bitutils.h"
@@ -136,9 +138,122 @@ void evaluatePawnsImpl(int& opening, int& endgame, const Board& board, EvalTrace
   endgame += colourEndgame[WHITE] - colourEndgame[BLACK];
 }
 
+// Every square of b's files, as a file of b holds any.
+[[nodiscard]] constexpr Bitboard fileFill(Bitboard b) {
+  b |= b >> 8;
+  b |= b >> 16;
+  b |= b >> 32;
+  return (b & 0xFF) * 0x0101010101010101ull;
+}
+
+// Squares that colour's pawns attack now or can attack later, advancing.
+[[nodiscard]] Bitboard pawnAttackSpan(Bitboard pawns, int colour) {
+  Bitboard b = pawnAttacks(pawns, colour);
+  if (colour == WHITE) {
+    b |= b << 8;
+    b |= b << 16;
+    b |= b << 32;
+  } else {
+    b |= b >> 8;
+    b |= b >> 16;
+    b |= b >> 32;
+  }
+  return b;
+}
+
+// A term worth (opening, endgame) for each square of b, as one addition.
 template <bool Traced>
-void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& knights, int& bishops,
-                        int& rooks, int& queens, EvalTrace* trace) {
+void addEach(Totals<Traced>& side, EvalTerm term, Bitboard b, int opening, int endgame) {
+  const int n = popcount(b);
+  side.add(term, n * opening, n * endgame);
+}
+
+// The terms of one colour's pieces. Each piece's attack set is computed once,
+// for its mobility and its share of the attack on the enemy king; the terms
+// that do not need it (outposts, rook files, the seventh rank) are taken for
+// all of a kind's pieces at once, without a branch per piece.
+template <bool Traced>
+void evaluateSideImpl(Totals<Traced>& side, const Board& board, int colour, Bitboard occupied,
+                      Bitboard enemyZone, Bitboard mobilityArea, Bitboard ownPawnAttacks,
+                      Bitboard enemyPawnSpan, int& attackUnits, int& attackers) {
+  const Bitboard pawns = board.typeBitboards[PAWN];
+  const Bitboard ownPieces = board.colourBitboards[colour];
+  const Bitboard ownPawns = pawns & ownPieces;
+  const Bitboard enemyPawns = pawns & ~ownPieces;
+  const Bitboard queens = board.typeBitboards[QUEEN] & ownPieces;
+  const Bitboard knights = board.typeBitboards[KNIGHT] & ownPieces;
+  const Bitboard bishops = board.typeBitboards[BISHOP] & ownPieces;
+  const Bitboard rooks = board.typeBitboards[ROOK] & ownPieces;
+  const Bitboard diagonalOccupancy = occupied & ~(bishops | queens);
+  const Bitboard straightOccupancy = occupied & ~(rooks | queens);
+
+  // An enemy pawn can never drive a piece off an outpost outside its span.
+  const Bitboard outposts = OutpostRanks[colour] & ~enemyPawnSpan;
+  if (outposts & (knights | bishops)) {
+    const Bitboard knightOutposts = knights & outposts;
+    const Bitboard bishopOutposts = bishops & outposts;
+    addEach(side, TERM_OUTPOSTS, knightOutposts & ~ownPawnAttacks, KnightOutpostValues[0][0],
+            KnightOutpostValues[1][0]);
+    addEach(side, TERM_OUTPOSTS, knightOutposts & ownPawnAttacks, KnightOutpostValues[0][1],
+            KnightOutpostValues[1][1]);
+    addEach(side, TERM_OUTPOSTS, bishopOutposts & ~ownPawnAttacks, BishopOutpostValues[0][0],
+            BishopOutpostValues[1][0]);
+    addEach(side, TERM_OUTPOSTS, bishopOutposts & ownPawnAttacks, BishopOutpostValues[0][1],
+            BishopOutpostValues[1][1]);
+  }
+
+  const auto attackKing = [&](Bitboard attacks, int unitsPerSquare) {
+    const Bitboard hit = attacks & enemyZone;
+    attackUnits += unitsPerSquare * popcount(hit);
+    attackers += hit != 0;
+  };
+
+  for (Bitboard b = knights; b; b &= b - 1) {
+    const Bitboard attacks = KnightMap[getLsbIndex(b)];
+    const int n = popcount(attacks & mobilityArea);
+    side.add(TERM_MOBILITY, KnightMobility[0][n], KnightMobility[1][n]);
+    attackKing(attacks, KNIGHT_ATTACK_UNITS);
+  }
+
+  if (bishops) {
+    if ((ownPawns & QUEEN_WING) && (ownPawns & KING_WING))
+      side.add(TERM_BISHOPS, BishopHasWings[0], BishopHasWings[1]);
+    if ((bishops & LIGHT_SQUARES) && (bishops & DARK_SQUARES))
+      side.add(TERM_BISHOPS, BishopPair[0], BishopPair[1]);
+  }
+  for (Bitboard b = bishops; b; b &= b - 1) {
+    const Bitboard attacks = getBishopAttacks(getLsbIndex(b), diagonalOccupancy);
+    const int n = popcount(attacks & mobilityArea);
+    side.add(TERM_MOBILITY, BishopMobility[0][n], BishopMobility[1][n]);
+    attackKing(attacks, BISHOP_ATTACK_UNITS);
+  }
+
+  if (rooks) {
+    const Bitboard ownPawnFiles = fileFill(ownPawns);
+    const Bitboard enemyPawnFiles = fileFill(enemyPawns);
+    addEach(side, TERM_ROOKS, rooks & ~ownPawnFiles & enemyPawnFiles, ROOK_HALF_OPEN_FILE,
+            ROOK_HALF_OPEN_FILE);
+    addEach(side, TERM_ROOKS, rooks & ~ownPawnFiles & ~enemyPawnFiles, ROOK_OPEN_FILE_OPENING,
+            ROOK_OPEN_FILE_ENDGAME);
+    addEach(side, TERM_ROOKS, rooks & RANKS[SEVENTH_RANK[colour]], ROOK_SEVENTH_OPENING,
+            ROOK_SEVENTH_ENDGAME);
+  }
+  for (Bitboard b = rooks; b; b &= b - 1) {
+    const Bitboard attacks = getRookAttacks(getLsbIndex(b), straightOccupancy);
+    const int n = popcount(attacks & mobilityArea);
+    side.add(TERM_MOBILITY, RookMobility[0][n], RookMobility[1][n]);
+    attackKing(attacks, ROOK_ATTACK_UNITS);
+  }
+
+  for (Bitboard b = queens; b; b &= b - 1) {
+    const Square s = getLsbIndex(b);
+    attackKing(getRookAttacks(s, straightOccupancy) | getBishopAttacks(s, diagonalOccupancy),
+               QUEEN_ATTACK_UNITS);
+  }
+}
+
+template <bool Traced>
+void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, EvalTrace* trace) {
   const Bitboard pawns = board.typeBitboards[PAWN];
   const Bitboard occupied = board.colourBitboards[WHITE] | board.colourBitboards[BLACK];
   const Bitboard whitePawns = pawns & board.colourBitboards[WHITE];
@@ -157,100 +272,16 @@ void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& kni
   std::array<int, 2> attackers = {0, 0};
   std::array<Totals<Traced>, 2> totals = {Totals<Traced>(trace, WHITE), Totals<Traced>(trace, BLACK)};
 
-  for (int colour = BLACK; colour >= WHITE; colour--) {
-    const int enemy = !colour;
-    const Bitboard ownPieces = board.colourBitboards[colour];
-    const Bitboard ownPawns = pawns & ownPieces;
-    const Bitboard enemyPawns = pawns & board.colourBitboards[enemy];
-    const Bitboard mobilityArea = ~(pawnAttacksOf[enemy] | blockedPawns[colour] | kings[colour]);
-    const Bitboard diagonalSliders = (board.typeBitboards[BISHOP] | board.typeBitboards[QUEEN]) & ownPieces;
-    const Bitboard straightSliders = (board.typeBitboards[ROOK] | board.typeBitboards[QUEEN]) & ownPieces;
-    const Bitboard diagonalOccupancy = occupied & ~diagonalSliders;
-    const Bitboard straightOccupancy = occupied & ~straightSliders;
-    const Bitboard enemyZone = kingZones[enemy];
-    Totals<Traced>& side = totals[colour];
-
-    const auto attackKing = [&](Bitboard attacks, int unitsPerSquare) {
-      const Bitboard hit = attacks & enemyZone;
-      if (hit) {
-        attackUnits[colour] += unitsPerSquare * popcount(hit);
-        attackers[colour]++;
-      }
-    };
-    const auto outpost = [&](Square square, const std::array<std::array<int, 2>, 2>& values) {
-      if ((OutpostRanks[colour] & squareBit(square)) && !(OutpostSquareMasks[colour][square] & enemyPawns)) {
-        const int defended = (pawnAttacksOf[colour] & squareBit(square)) ? 1 : 0;
-        side.add(TERM_OUTPOSTS, values[0][defended], values[1][defended]);
-      }
-    };
-
-    Bitboard pieces = board.typeBitboards[KNIGHT] & ownPieces;
-    while (pieces) {
-      const Square s = getLsbIndex(pieces);
-      pieces ^= squareBit(s);
-      knights++;
-      const Bitboard attacks = KnightMap[s];
-      outpost(s, KnightOutpostValues);
-      const int n = popcount(attacks & mobilityArea);
-      side.add(TERM_MOBILITY, KnightMobility[0][n], KnightMobility[1][n]);
-      attackKing(attacks, KNIGHT_ATTACK_UNITS);
-    }
-
-    pieces = board.typeBitboards[BISHOP] & ownPieces;
-    if (pieces) {
-      if ((ownPawns & QUEEN_WING) && (ownPawns & KING_WING))
-        side.add(TERM_BISHOPS, BishopHasWings[0], BishopHasWings[1]);
-      if ((pieces & LIGHT_SQUARES) && (pieces & DARK_SQUARES))
-        side.add(TERM_BISHOPS, BishopPair[0], BishopPair[1]);
-    }
-    while (pieces) {
-      const Square s = getLsbIndex(pieces);
-      pieces ^= squareBit(s);
-      bishops++;
-      const Bitboard attacks = getBishopAttacks(s, diagonalOccupancy);
-      outpost(s, BishopOutpostValues);
-      const int n = popcount(attacks & mobilityArea);
-      side.add(TERM_MOBILITY, BishopMobility[0][n], BishopMobility[1][n]);
-      attackKing(attacks, BISHOP_ATTACK_UNITS);
-    }
-
-    pieces = board.typeBitboards[ROOK] & ownPieces;
-    while (pieces) {
-      const Square s = getLsbIndex(pieces);
-      pieces ^= squareBit(s);
-      rooks++;
-      const Bitboard attacks = getRookAttacks(s, straightOccupancy);
-      const Bitboard file = FILES[s & 7];
-      if (!(file & ownPawns)) {
-        if (file & enemyPawns)
-          side.add(TERM_ROOKS, ROOK_HALF_OPEN_FILE, ROOK_HALF_OPEN_FILE);
-        else
-          side.add(TERM_ROOKS, ROOK_OPEN_FILE_OPENING, ROOK_OPEN_FILE_ENDGAME);
-      }
-      if ((s >> 3) == SEVENTH_RANK[colour]) side.add(TERM_ROOKS, ROOK_SEVENTH_OPENING, ROOK_SEVENTH_ENDGAME);
-      const int n = popcount(attacks & mobilityArea);
-      side.add(TERM_MOBILITY, RookMobility[0][n], RookMobility[1][n]);
-      attackKing(attacks, ROOK_ATTACK_UNITS);
-    }
-
-    pieces = board.typeBitboards[QUEEN] & ownPieces;
-    while (pieces) {
-      const Square s = getLsbIndex(pieces);
-      pieces ^= squareBit(s);
-      queens++;
-      const Bitboard attacks = getRookAttacks(s, straightOccupancy) | getBishopAttacks(s, diagonalOccupancy);
-      attackKing(attacks, QUEEN_ATTACK_UNITS);
-    }
-  }
+  evaluateSideImpl<Traced>(totals[BLACK], board, BLACK, occupied, kingZones[WHITE],
+                           ~(pawnAttacksOf[WHITE] | blockedPawns[BLACK] | kings[BLACK]), pawnAttacksOf[BLACK],
+                           pawnAttackSpan(whitePawns, WHITE), attackUnits[BLACK], attackers[BLACK]);
+  evaluateSideImpl<Traced>(totals[WHITE], board, WHITE, occupied, kingZones[BLACK],
+                           ~(pawnAttacksOf[BLACK] | blockedPawns[WHITE] | kings[WHITE]), pawnAttacksOf[WHITE],
+                           pawnAttackSpan(blackPawns, BLACK), attackUnits[WHITE], attackers[WHITE]);
 
   for (int colour = BLACK; colour >= WHITE; colour--) {
     const int enemy = !colour;
     Totals<Traced>& side = totals[colour];
-
-    if (board.castled[colour])
-      side.add(TERM_CASTLING, CASTLED_BONUS, CASTLED_BONUS);
-    else if (board.castlingRights & CastlingRightsOf[colour])
-      side.add(TERM_CASTLING, CASTLING_RIGHT_BONUS, CASTLING_RIGHT_BONUS);
 
     if (attackers[enemy] >= KING_SAFETY_MIN_ATTACKERS) {
       // Capped before indexing: many queens after promotions can pile up far more.
@@ -284,14 +315,33 @@ void evaluatePiecesImpl(int& opening, int& endgame, const Board& board, int& kni
   return false;
 }
 
+// Castled, or still allowed to: the one term that is not the placement's.
 template <bool Traced>
-int evaluateBoardImpl(const Board& board, PawnTable& pawnTable, EvalTrace* trace) {
-  if constexpr (Traced) *trace = EvalTrace{};
-  if (isDrawnMaterial(board)) {
-    if constexpr (Traced) trace->drawnMaterial = true;
-    return 0;
+void evaluateCastlingImpl(int& opening, int& endgame, const Board& board, EvalTrace* trace) {
+  int bonus[2] = {0, 0};
+  for (int colour = BLACK; colour >= WHITE; colour--) {
+    Totals<Traced> side(trace, colour);
+    if (board.castled[colour])
+      side.add(TERM_CASTLING, CASTLED_BONUS, CASTLED_BONUS);
+    else if (board.castlingRights & CastlingRightsOf[colour])
+      side.add(TERM_CASTLING, CASTLING_RIGHT_BONUS, CASTLING_RIGHT_BONUS);
+    bonus[colour] = side.opening;
   }
+  opening += bonus[WHITE] - bonus[BLACK];
+  endgame += bonus[WHITE] - bonus[BLACK];
+}
 
+// The score's share that the placement decides, White's minus Black's: the
+// piece-square sums, the pawns, the pieces' terms, and the phase.
+struct PlacementScore {
+  int opening;
+  int endgame;
+  int phase;
+  int scaledPhase;
+};
+
+template <bool Traced>
+PlacementScore scorePlacement(const Board& board, PawnTable& pawnTable, EvalTrace* trace) {
   int opening = 0;
   int endgame = 0;
   if (const PawnEntry* entry = getPawnEntry(pawnTable, board.pawnHash)) {
@@ -304,21 +354,29 @@ int evaluateBoardImpl(const Board& board, PawnTable& pawnTable, EvalTrace* trace
   }
   if constexpr (Traced) trace->total[TERM_PAWNS] = {opening, endgame};
 
-  int knights = 0;
-  int bishops = 0;
-  int rooks = 0;
-  int queens = 0;
-  evaluatePiecesImpl<Traced>(opening, endgame, board, knights, bishops, rooks, queens, trace);
+  evaluatePiecesImpl<Traced>(opening, endgame, board, trace);
 
   opening += board.openingScore;
   endgame += board.endgameScore;
+  const auto& types = board.typeBitboards;
+  const int phase =
+      24 - popcount(types[KNIGHT] | types[BISHOP]) - 2 * popcount(types[ROOK]) - 4 * popcount(types[QUEEN]);
+  return {opening, endgame, phase, scalePhase(phase)};
+}
+
+// The castling terms and the tempo added, the two phases blended, from the
+// side to move's point of view.
+template <bool Traced>
+int finishScore(const Board& board, PlacementScore placement, EvalTrace* trace) {
+  int opening = placement.opening;
+  int endgame = placement.endgame;
+  evaluateCastlingImpl<Traced>(opening, endgame, board, trace);
 
   const int tempoSign = board.sideToMove == WHITE ? 1 : -1;
   opening += tempoSign * TEMPO_OPENING;
   endgame += tempoSign * TEMPO_ENDGAME;
 
-  const int phase = 24 - knights - bishops - 2 * rooks - 4 * queens;
-  const int scaled = scalePhase(phase);
+  const int scaled = placement.scaledPhase;
   const int score = (opening * (256 - scaled) + endgame * scaled) / 256;
 
   if constexpr (Traced) {
@@ -335,11 +393,23 @@ int evaluateBoardImpl(const Board& board, PawnTable& pawnTable, EvalTrace* trace
     trace->bySide[TERM_PAWNS] = !trace->pawnsFromTable || !board.typeBitboards[PAWN];
     trace->opening = opening;
     trace->endgame = endgame;
-    trace->phase = phase;
+    trace->phase = placement.phase;
     trace->scaledPhase = scaled;
   }
   return board.sideToMove == WHITE ? score : -score;
 }
+
+template <bool Traced>
+int evaluateBoardImpl(const Board& board, PawnTable& pawnTable, EvalTrace* trace) {
+  if constexpr (Traced) *trace = EvalTrace{};
+  if (isDrawnMaterial(board)) {
+    if constexpr (Traced) trace->drawnMaterial = true;
+    return 0;
+  }
+  return finishScore<Traced>(board, scorePlacement<Traced>(board, pawnTable, trace), trace);
+}
+
+[[nodiscard]] constexpr bool fitsEntry(int value) { return value >= INT16_MIN && value <= INT16_MAX; }
 
 }  // namespace
 
@@ -351,6 +421,21 @@ void evaluatePawns(int& opening, int& endgame, const Board& board) {
 
 int evaluateBoard(const Board& board, PawnTable& pawnTable) {
   return evaluateBoardImpl<false>(board, pawnTable, nullptr);
+}
+
+int evaluateBoard(const Board& board, PawnTable& pawnTable, EvalCache& cache) {
+  if (isDrawnMaterial(board)) return 0;
+  EvalEntry& entry = evalCacheSlot(cache, board.positionHash);
+  if (entry.key == board.positionHash)
+    return finishScore<false>(board, {entry.opening, entry.endgame, 0, entry.scaledPhase}, nullptr);
+  const PlacementScore placement = scorePlacement<false>(board, pawnTable, nullptr);
+  // Only scores far beyond any game's (a board set up with many queens) miss the entry's range.
+  if (fitsEntry(placement.opening) && fitsEntry(placement.endgame) && fitsEntry(placement.scaledPhase)) {
+    entry = {board.positionHash, static_cast<std::int16_t>(placement.opening),
+             static_cast<std::int16_t>(placement.endgame), static_cast<std::int16_t>(placement.scaledPhase),
+             0};
+  }
+  return finishScore<false>(board, placement, nullptr);
 }
 
 int evaluateBoardTraced(const Board& board, PawnTable& pawnTable, EvalTrace& trace) {

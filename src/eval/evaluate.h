@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "eval/evalcache.h"
 #include "rules/board.h"
 
 struct PawnTable;
@@ -85,6 +86,10 @@ void evaluatePawns(int& opening, int& endgame, const Board& board);
 
 // Static score from the side to move's point of view. Allocates nothing.
 [[nodiscard]] int evaluateBoard(const Board& board, PawnTable& pawnTable);
+
+// The same score, the placement's share read from cache where it has it and
+// kept there where not: what the search calls.
+[[nodiscard]] int evaluateBoard(const Board& board, PawnTable& pawnTable, EvalCache& cache);
 
 // The same score with every term recorded in trace.
 [[nodiscard]] int evaluateBoardTraced(const Board& board, PawnTable& pawnTable, EvalTrace& trace);

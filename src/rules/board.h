@@ -62,6 +62,9 @@ struct Board : BoardState {
   // The rights a move from or to each square keeps: a castling king's or
   // rook's start square takes the rights that piece stands for.
   std::array<std::uint8_t, 64> castleMask;
+  // The squares whose mask takes a right: a move that touches none of them
+  // keeps every right, and make skips the masks' loads.
+  Bitboard castlingSquares;
   // A Chess960 game: castles are written as the king taking its own rook, and
   // rights by the rooks' files. Set for rights named by file letters, for a
   // castling king or rook off the standard squares, or when the caller asks.

@@ -209,6 +209,7 @@ void setCastling(Board& board, const CastlingField& field) {
   board.castlingRights = field.rights;
   board.castlingPaths = {};
   board.castleMask.fill(ALL_CASTLING);
+  board.castlingSquares = 0;
   board.chess960 = field.fileLetters;
   for (int index = 0; index < 4; index++) {
     if (!(field.rights >> index & 1)) continue;
@@ -229,6 +230,7 @@ void setCastling(Board& board, const CastlingField& field) {
     path.safe = BetweenSquares[kingFrom][kingTo];
     board.castleMask[kingFrom] &= ~CastlingRightsOf[colour];
     board.castleMask[rookFrom] &= ~(1 << index);
+    board.castlingSquares |= castlers;
     if (kingFrom != home + 4 || rookFrom != home + (queenside ? 0 : 7)) board.chess960 = true;
   }
 }

@@ -235,7 +235,8 @@ void applyMove(Board& board, Move move, UndoRecord& undo) {
   board.mailbox[from] = EMPTY;
   // Landing on a castling rook's square takes its right too: a rook captured
   // there must not let a later rook on the same square castle.
-  board.castlingRights &= board.castleMask[from] & board.castleMask[to];
+  if ((fromBit | toBit) & board.castlingSquares)
+    board.castlingRights &= board.castleMask[from] & board.castleMask[to];
   moveTerms(board, mover, from, to);
   // A pawn's move spans 7, 8, 9 or 16 squares either way; only 16 leaves 16 in the low five bits.
   const bool doubleStep = pieceType(mover) == PAWN && ((to - from) & 31) == 16;

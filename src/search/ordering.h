@@ -33,6 +33,10 @@ void evaluateMoves(const SearchThread& thread, const SearchPly& ss, const Board&
   return move;
 }
 
+// The history of a search's start: every move once searched and once good.
+void clearHistory(SearchThread& thread);
+// Sets one move's counts, its score with them.
+void setHistory(SearchThread& thread, Move move, int good, int total);
 // Forgets the killers of every ply, as a fresh engine has none.
 void clearKillers(SearchThread& thread);
 // A quiet move that cut off at ply ss becomes its first killer.

@@ -192,8 +192,7 @@ std::int64_t lastSearchNodes() { return MainThread.nodes + helperNodes(); }
 void clearSearchMemory() {
   clearTranspositionTable(Table);
   clearKillers(MainThread);
-  MainThread.historyGood.fill(1);
-  MainThread.historyTotal.fill(1);
+  clearHistory(MainThread);
   clearHelperMemory();
 }
 
@@ -403,8 +402,7 @@ void helperSearch(SearchThread& thread, SearchRequest& request, int id) {
   thread.evaluatingPlayer = board.sideToMove;
   if (!initializePawnTable(thread.pawnTable)) return;
   beginSearch(thread, request, true);
-  thread.historyGood.fill(1);
-  thread.historyTotal.fill(1);
+  clearHistory(thread);
   thread.leastStoredDepth = SHARED_LEAST_STORED_DEPTH;
   const int deepest = request.depthLimited && request.depthLimit >= 1
                           ? std::min(request.depthLimit, HELPER_DEPTHS - 1)
@@ -478,8 +476,7 @@ Move getBestMove(SearchRequest& request) {
   root.lineCount = std::clamp(std::min(request.lineCount, countLegalRootMoves(root)), 1, MAX_SEARCH_LINES);
   const bool numbered = request.lineCount > 1;
 
-  thread.historyGood.fill(1);
-  thread.historyTotal.fill(1);
+  clearHistory(thread);
   const bool helped = searchThreadCount() > 1;
   if (helped) {
     forgetHelperIterations(root.lineCount);

@@ -106,6 +106,12 @@ static_assert(MAX_PLY <= SEARCH_HISTORY_ROOM);
   return false;
 }
 
+// historyGood * 100 / historyTotal <= 79, without the division: the quotient
+// truncated is below 80 exactly when good * 100 < total * 80 (total is never 0).
+[[nodiscard]] inline bool historyBelowFourFifths(const SearchThread& thread, Move m) {
+  return thread.historyGood[m] * 5 < thread.historyTotal[m] * 4;
+}
+
 }  // namespace
 
 int canDoNull(const Board& board) {
@@ -118,9 +124,9 @@ int canDoNull(const Board& board) {
 int quiescenceSearch(SearchThread& thread, Board& board, int alpha, int beta, SearchPly* ss) {
   const int height = ss->ply;
   thread.selDepth = std::max(thread.selDepth, height);
-  if (height >= MAX_PLY) return evaluateBoard(board, thread.pawnTable);
+  if (height >= MAX_PLY) return evaluateBoard(board, thread.pawnTable, thread.evalCache);
   thread.nodes++;
-  const int eval = evaluateBoard(board, thread.pawnTable);
+  const int eval = evaluateBoard(board, thread.pawnTable, thread.evalCache);
   int best = eval;
   if (eval > alpha) alpha = eval;
   if (alpha >= beta) return eval;
@@ -215,10 +221,12 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
   if (!extendedAtHorizon) checked = inCheck(board, side);
 
   int staticEval = 0;
-  if (nodeKind != NodeKind::PV) {
-    staticEval = evaluateBoard(board, thread.pawnTable);
+  // Only the pruning reads the static evaluation, and none of it is done in
+  // check: a node in check never evaluates.
+  if (nodeKind != NodeKind::PV && !checked) {
+    staticEval = evaluateBoard(board, thread.pawnTable, thread.evalCache);
     ss->staticEval = staticEval;
-    if (depth <= 3 && !checked) {
+    if (depth <= 3) {
       const int v = staticEval - 115 * depth;
       if (v > beta) return v;
     }
@@ -280,7 +288,7 @@ int alphaBetaSearch(SearchThread& thread, Board& board, int alpha, int beta, int
 
     int newDepth = depth - 1;
     if (searched > 4 && depth > 2 && reductionsAllowed && normal && undo.capturedPiece == EMPTY &&
-        thread.historyGood[m] * 100 / thread.historyTotal[m] <= 79 && !inCheck(board, board.sideToMove)) {
+        historyBelowFourFifths(thread, m) && !inCheck(board, board.sideToMove)) {
       newDepth = searched <= 11 ? depth - 2 : depth - 3;
     }
 

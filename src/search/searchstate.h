@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/evalcache.h"
 #include "eval/pawntable.h"
 #include "rules/board.h"
 #include "rules/types.h"
@@ -174,7 +175,11 @@ struct SearchThread {
   ProgressState progress;
   std::array<int, 65536> historyGood{};   // by move word: cut-offs
   std::array<int, 65536> historyTotal{};  // by move word: times searched
+  // By move word: historyGood * 512 / historyTotal, the ordering's history
+  // score, kept as the two change so that no move's scoring divides.
+  std::array<int, 65536> historyScore{};
   PawnTable pawnTable{};
+  EvalCache evalCache{};  // exact whatever search filled it, so kept from one to the next
   std::array<SearchPly, SEARCH_STACK_SIZE> stack = emptySearchStack();
   SearchRoot root;
   // Set on a helper thread only: the main thread raises it to end the
